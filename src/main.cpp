@@ -1,0 +1,162 @@
+// vbindent: re-indents the Visual Basic code in ./in.txt and writes it, between
+// a header and a banner, to ./out.txt. Reads no arguments and prints nothing
+// unless it fails; then it says why on standard error and exits with 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "format.h"
+
+namespace {
+
+constexpr const char* kInputName = "in.txt";
+constexpr const char* kOutputName = "out.txt";
+constexpr std::string_view kIndentUnit = "    ";
+
+// The report around the code.
+constexpr std::string_view kTitle = "Your beautiful code:";
+constexpr std::string_view kRule = "-------------------------------------------------------------------";
+constexpr std::string_view kBannerName = "                           Re-indented by vbindent";
+constexpr std::string_view kBannerAddress = "                           https://example.org/vbindent";
+
+// Returns 0 with the whole of `path` in `text`, or the errno of the call
+// that failed.
+int readFile(const char* path, std::string& text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  // One byte past the expected size, so that the end shows without growing.
+  std::size_t capacity = 1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity += static_cast<std::size_t>(info.st_size);
+  text.resize(capacity);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = read(fd, text.data() + used, text.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      return error;
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  close(fd);
+  return 0;
+}
+
+// True if the first line of `text` ends in CR LF.
+bool firstLineEndsInCrLf(std::string_view text) {
+  const std::size_t lf = text.find('\n');
+  return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
+}
+
+// Drops each CR that stands right before an LF, as a reader of text files
+// from Windows would. Any other CR stays.
+void dropCrBeforeLf(std::string& text) {
+  std::size_t from = text.find('\r');
+  if (from == std::string::npos) return;
+  char* const data = text.data();
+  std::size_t to = from;
+  for (;;) {
+    const std::size_t lf = text.find('\n', from);
+    if (lf == std::string::npos) {
+      std::memmove(data + to, data + from, text.size() - from);
+      to += text.size() - from;
+      break;
+    }
+    const std::size_t keep = lf > from && data[lf - 1] == '\r' ? lf - 1 : lf;
+    std::memmove(data + to, data + from, keep - from);
+    to += keep - from;
+    data[to++] = '\n';
+    from = lf + 1;
+  }
+  text.resize(to);
+}
+
+// Writes all of `bytes`; returns 0 or the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Writes `text` with every LF turned into CR LF, a buffer at a time.
+int writeWithCrLf(int fd, std::string_view text) {
+  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  std::string buffer;
+  buffer.reserve(kBufferSize + 2);
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.find('\n'), kBufferSize - buffer.size());
+    buffer.append(text.data(), std::min(take, text.size()));
+    text.remove_prefix(std::min(take, text.size()));
+    if (!text.empty() && text.front() == '\n') {
+      buffer.append("\r\n");
+      text.remove_prefix(1);
+    }
+    if (buffer.size() >= kBufferSize || text.empty()) {
+      if (const int error = writeAll(fd, buffer)) return error;
+      buffer.clear();
+    }
+  }
+  return 0;
+}
+
+// Writes the report for the formatted `code` to `path`, replacing what was
+// there. Returns 0 or the errno of the call that failed.
+int writeReport(const char* path, std::string_view code, bool crlf) {
+  std::string head;
+  head.append(kTitle).append("\n").append(kRule).append("\n");
+  std::string tail;
+  tail.append("\n\n").append(kRule).append("\n").append(kBannerName).append("\n").append(kBannerAddress).append("\n");
+
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (std::string_view piece : {std::string_view(head), code, std::string_view(tail)}) {
+    error = crlf ? writeWithCrLf(fd, piece) : writeAll(fd, piece);
+    if (error != 0) break;
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int fail(const char* what, int error) {
+  std::fprintf(stderr, "vbindent: %s: %s\n", what, std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    std::string code;
+    if (const int error = readFile(kInputName, code)) return fail(kInputName, error);
+    const bool crlf = firstLineEndsInCrLf(code);
+    dropCrBeforeLf(code);
+    formatCode(code, kIndentUnit);
+    if (const int error = writeReport(kOutputName, code, crlf)) return fail(kOutputName, error);
+    return 0;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // a size no string can hold
+  }
+  std::fputs("vbindent: out of memory\n", stderr);
+  return 1;
+}

@@ -1,0 +1,210 @@
+// The built vbindent, run in scratch folders: golden reports, line ends and
+// every way a run can fail.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+struct Outcome {
+  int status;  // exit status, or -1 if the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// A fresh, empty folder that is removed again with the fixture.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("vbindent-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs vbindent in the folder with `args`, its address space limited to
+  // `addressSpace` bytes when one is given.
+  Outcome run(const std::vector<std::string>& args = {}, std::optional<rlim_t> addressSpace = {}) {
+    const fs::path outPath = dir_ / ".stdout";
+    const fs::path errPath = dir_ / ".stderr";
+    std::vector<char*> argv;
+    std::string binary = VBINDENT_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
+      if (addressSpace) {
+        const rlimit limit{*addressSpace, *addressSpace};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath)};
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+  }
+
+  // Writes in.txt, runs vbindent and expects a quiet success.
+  std::string format(const std::string& input) {
+    writeBytes(dir_ / "in.txt", input);
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+    return readBytes(dir_ / "out.txt");
+  }
+
+  fs::path dir_;
+};
+
+const std::string kRule(67, '-');
+const std::string kBanner = std::string(27, ' ') + "Re-indented by vbindent\n" + std::string(27, ' ') +
+                            "https://example.org/vbindent\n";
+
+// The report around formatted code lines, each given with its LF.
+std::string report(const std::string& lines) {
+  return "Your beautiful code:\n" + kRule + "\n\n" + lines + "\n" + kRule + "\n" + kBanner;
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+// Each folder under golden/ holds an in.txt and the out.txt expected of it.
+TEST_F(ProgramTest, GoldenReports) {
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(GOLDEN_DIR)) cases.push_back(entry.path());
+  cases.push_back(EXAMPLES_DIR);
+  ASSERT_GT(cases.size(), 1U);
+  for (const fs::path& golden : cases) {
+    EXPECT_EQ(format(readBytes(golden / "in.txt")), readBytes(golden / "out.txt")) << golden;
+  }
+}
+
+TEST_F(ProgramTest, Reports) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"empty input", "", report("")},
+      {"only blank lines", "\n  \n\t\n \t \n", report("")},
+      {"lines", "Sub S()\nx = 1\nEnd Sub\n", report("Sub S()\n    x = 1\nEnd Sub\n")},
+      {"no final LF", "Do\nx\nLoop", report("Do\n    x\nLoop\n")},
+      {"NUL bytes", "\0\nDo\nx\0\0\n\0\nLoop\n\0"s, report("\0\nDo\n    x\0\0\n    \0\nLoop\n\0\n"s)},
+      {"CR LF in, CR LF out", "Do\r\nx\r\nLoop\r\n", withCrLf(report("Do\n    x\nLoop\n"))},
+      {"CR LF without a final line end", "Do\r\nLoop", withCrLf(report("Do\nLoop\n"))},
+      {"LF first, CR LF later: LF out", "Do\nx\r\nLoop\r\n", report("Do\n    x\nLoop\n")},
+      {"a lone CR stays", "x\n\ry\rz\r\nEnd If\r", report("x\n\ry\rz\nEnd If\r\n")},
+      {"only the CR right before LF goes", "x\r\r\n", withCrLf(report("x\r\n"))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format(c.in), c.out) << c.name;
+  }
+}
+
+TEST_F(ProgramTest, OverwritesAnEarlierReport) {
+  writeBytes(dir_ / "out.txt", std::string(100000, 'x'));
+  EXPECT_EQ(format("a\n"), report("a\n"));
+  EXPECT_EQ(format("b\n"), report("b\n"));
+}
+
+TEST_F(ProgramTest, IgnoresArguments) {
+  writeBytes(dir_ / "in.txt", "Do\nx\nLoop\n");
+  const Outcome outcome = run({"--help", "-o", "elsewhere.txt", "in.txt"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(readBytes(dir_ / "out.txt"), report("Do\n    x\nLoop\n"));
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
+}
+
+// A failed run says why on standard error, exits with 1, and leaves an
+// out.txt that was there as it was.
+TEST_F(ProgramTest, UnreadableInput) {
+  const struct {
+    const char* name;
+    void (*prepare)(const fs::path& dir);
+    const char* message;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, "vbindent: in.txt: No such file or directory\n"},
+      {"a folder", [](const fs::path& dir) { fs::create_directory(dir / "in.txt"); },
+       "vbindent: in.txt: Is a directory\n"},
+      {"a dangling link", [](const fs::path& dir) { fs::create_symlink(dir / "nowhere", dir / "in.txt"); },
+       "vbindent: in.txt: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "in.txt");
+    c.prepare(dir_);
+    writeBytes(dir_ / "out.txt", "an earlier report\n");
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_EQ(outcome.err, c.message) << c.name;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(readBytes(dir_ / "out.txt"), "an earlier report\n") << c.name;
+
+    fs::remove(dir_ / "out.txt");
+    EXPECT_EQ(run().status, 1) << c.name;
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt")) << c.name << ": no out.txt where there was none";
+  }
+}
+
+TEST_F(ProgramTest, UnwritableOutput) {
+  writeBytes(dir_ / "in.txt", "x\n");
+  fs::create_directory(dir_ / "out.txt");
+  Outcome outcome = run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "vbindent: out.txt: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "out.txt"));
+
+  fs::remove(dir_ / "out.txt");
+  fs::create_symlink("/dev/full", dir_ / "out.txt");
+  outcome = run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "vbindent: out.txt: No space left on device\n");
+}
+
+}  // namespace
