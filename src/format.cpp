@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "text.h"
 
 namespace {
 
-// Block keywords. A line belongs to at most one list: no two lists share a
-// first word.
+// ---- Block keywords -------------------------------------------------------
+// A line belongs to at most one list: no two lists share a first word.
+
 constexpr std::array<std::string_view, 37> kBlockOpeners = {
     "if", "for", "with", "do", "select",  //
     "sub", "function", "property", "type",  //
@@ -32,22 +34,77 @@ constexpr std::array<std::string_view, 9> kBlockClosers = {
 
 constexpr std::array<std::string_view, 3> kBlockMiddles = {"else", "elseif", "case"};
 
+// A word of up to eight bytes, lower-cased and packed into an integer.
+constexpr std::uint64_t packWord(std::string_view word) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(toLower(word[i]))} << (8 * i);
+  }
+  return packed;
+}
+
+constexpr std::size_t kMaxFirstWord = 8;
+
+// The distinct first words of `keywords`, packed, then zeros.
+template <std::size_t N>
+constexpr std::array<std::uint64_t, N> firstWordsOf(const std::array<std::string_view, N>& keywords) {
+  std::array<std::uint64_t, N> words{};
+  std::size_t count = 0;
+  for (std::string_view keyword : keywords) {
+    const std::string_view first = keyword.substr(0, keyword.find(' '));
+    if (first.size() > kMaxFirstWord) throw "a first word too long to pack";
+    const std::uint64_t word = packWord(first);
+    if (std::find(words.begin(), words.begin() + count, word) == words.begin() + count) words[count++] = word;
+  }
+  return words;
+}
+
+constexpr auto kOpenerFirstWords = firstWordsOf(kBlockOpeners);
+constexpr auto kCloserFirstWords = firstWordsOf(kBlockClosers);
+constexpr auto kMiddleFirstWords = firstWordsOf(kBlockMiddles);
+
+template <std::size_t N>
+bool isAmong(std::uint64_t word, const std::array<std::uint64_t, N>& words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The kind of a normalised line, from its first words. Its first word
+// picks the one list that can match, which spares most lines the lists.
+int blockKind(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && length <= kMaxFirstWord && text[length] != ' ') ++length;
+  if (length == 0 || length > kMaxFirstWord) return kPlain;
+  const std::string_view first = text.substr(0, length);
+  const std::uint64_t word = packWord(first);
+  if (isAmong(word, kOpenerFirstWords)) {
+    return startWith(kBlockOpeners, text) && !checkForIfThen(text) ? kOpensBlock : kPlain;
+  }
+  if (isAmong(word, kCloserFirstWords)) return startWith(kBlockClosers, text) ? kClosesBlock : kPlain;
+  if (isAmong(word, kMiddleFirstWords)) return startWith(kBlockMiddles, text) ? kMiddleOfBlock : kPlain;
+  return kPlain;
+}
+
+// ---- Comparing text -------------------------------------------------------
+
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
   return text.size() == lowerWord.size() &&
          std::equal(text.begin(), text.end(), lowerWord.begin(),
                     [](char a, char b) { return toLower(a) == b; });
 }
 
-// The kind of a normalised line, from its first words.
-int blockKind(std::string_view text) {
-  if (startWith(kBlockOpeners, text)) return checkForIfThen(text) ? kPlain : kOpensBlock;
-  if (startWith(kBlockClosers, text)) return kClosesBlock;
-  if (startWith(kBlockMiddles, text)) return kMiddleOfBlock;
-  return kPlain;
+// Precondition: `lowerWord` is not empty.
+bool containsIgnoringCase(std::string_view text, std::string_view lowerWord) {
+  for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i) {
+    if (toLower(text[i]) == lowerWord[0] && equalsIgnoringCase(text.substr(i, lowerWord.size()), lowerWord)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // `line` up to its comment: the first apostrophe outside a string literal.
 std::string_view codeBeforeComment(std::string_view line) {
+  if (line.find('\'') == std::string_view::npos) return line;
   bool inString = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') inString = !inString;
@@ -56,12 +113,22 @@ std::string_view codeBeforeComment(std::string_view line) {
   return line;
 }
 
-bool containsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-  for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i) {
-    if (equalsIgnoringCase(text.substr(i, lowerWord.size()), lowerWord)) return true;
-  }
-  return false;
-}
+// ---- Scanning a line ------------------------------------------------------
+
+// The line's LF is no byte of the line: it stops runs of plain text.
+enum ByteClass : std::uint8_t { kText, kBlank, kQuote, kApostrophe, kLineEnd };
+
+constexpr auto kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  classes[' '] = kBlank;
+  classes['\t'] = kBlank;
+  classes['"'] = kQuote;
+  classes['\''] = kApostrophe;
+  classes['\n'] = kLineEnd;
+  return classes;
+}();
+
+ByteClass classOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -78,93 +145,173 @@ bool checkForIfThen(std::string_view line) {
   constexpr std::array<std::string_view, 1> kIf = {"if"};
   if (!startWith(kIf, line)) return false;
   const std::string_view code = codeBeforeComment(line);
-  if (!containsIgnoringCase(code, "then")) return false;
   const std::string_view trimmed = trim(code);
   // "if" and "then" with a blank between them is the shortest block If.
   if (trimmed.size() <= 6) return false;
-  return !equalsIgnoringCase(trimmed.substr(trimmed.size() - 4), "then");
-}
-
-int formatAndMarkLine(std::string_view line, std::string& text) {
-  // Normalising never lengthens a line but for the space set before a
-  // comment.
-  text.resize(line.size() + 1);
-  char* out = text.data();
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  // True after a kept blank, and before the first kept byte: a blank there
-  // is dropped.
-  bool afterBlank = true;
-  // The scan ended inside a comment or an unclosed literal, where a final
-  // underscore continues nothing.
-  bool endedInText = false;
-  while (p != end) {
-    const char c = *p++;
-    if (c == ' ' || c == '\t') {
-      if (!afterBlank) *out++ = c;
-      afterBlank = true;
-      continue;
-    }
-    afterBlank = false;
-    if (c == '"') {
-      // A literal runs to the next double quote; a doubled quote inside one
-      // closes it and opens the next.
-      const auto* close = static_cast<const char*>(std::memchr(p, '"', end - p));
-      const char* stop = close != nullptr ? close + 1 : end;
-      *out++ = c;
-      out = std::copy(p, stop, out);
-      p = stop;
-      endedInText = close == nullptr;
-      continue;
-    }
-    if (c == '\'') {
-      *out++ = ' ';
-      *out++ = '\'';
-      out = std::copy(p, end, out);
-      p = end;
-      endedInText = true;
-      continue;
-    }
-    *out++ = c;
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-
-  int mark = blockKind(text);
-  const std::size_t n = line.size();
-  if (!endedInText && n >= 2 && line[n - 1] == '_' && line[n - 2] == ' ') mark |= kContinued;
-  return mark;
+  if (equalsIgnoringCase(trimmed.substr(trimmed.size() - 4), "then")) return false;
+  return containsIgnoringCase(code, "then");
 }
 
 namespace {
 
-// Makes room for `extra` more bytes in `out`, which holds the formatting of
-// the first `done` of `total` input bytes. std::string::reserve would at
-// least double the capacity; a file that grows by a tenth when indented
-// should not cost twice its size, so the new capacity is the size the
-// output is heading for, and never less than a quarter more.
-void makeRoom(std::string& out, std::size_t extra, std::size_t done, std::size_t total) {
-  const std::size_t needed = out.size() + extra;
-  if (needed <= out.capacity()) return;
-  const std::size_t projected = done == 0 ? needed : out.size() / done * total + out.size() % done * total / done;
-  std::string bigger;
-  bigger.reserve(std::max({needed, out.capacity() + out.capacity() / 4, projected + projected / 16}));
-  bigger.append(out);
-  out.swap(bigger);
+// Normalises in place the `n` bytes of a line at `t` and returns the new
+// length, at most n + 1: one more for the space that sets a comment off.
+// Precondition: t[n] is an LF, which stops runs of plain text without a
+// bounds check and gives way to that space if need be. Sets `endedInText` when the line
+// ends inside a comment or an unclosed literal, where a final underscore
+// continues nothing.
+std::size_t normalizeInPlace(char* t, std::size_t n, bool& endedInText) {
+  // `i` reads and `o` writes; o <= i until a comment.
+  std::size_t i = 0;
+  while (i < n && classOf(t[i]) == kBlank) ++i;  // leading blanks go
+  std::size_t o = 0;
+  endedInText = false;
+  while (i < n) {
+    // A run of plain text stays as it stands, and need not even move
+    // until some byte before it has been dropped.
+    const std::size_t run = i;
+    while (classOf(t[i]) == kText) ++i;
+    if (o != run) std::memmove(t + o, t + run, i - run);
+    o += i - run;
+    switch (classOf(t[i])) {
+      case kBlank:
+        // A run of blanks keeps its first byte.
+        t[o++] = t[i++];
+        while (i < n && classOf(t[i]) == kBlank) ++i;
+        break;
+      case kQuote: {
+        // A literal runs to the next double quote; a doubled quote inside
+        // one closes it and opens the next.
+        const auto* close = static_cast<const char*>(std::memchr(t + i + 1, '"', n - i - 1));
+        const std::size_t stop = close != nullptr ? static_cast<std::size_t>(close - t) + 1 : n;
+        if (o != i) std::memmove(t + o, t + i, stop - i);
+        o += stop - i;
+        i = stop;
+        endedInText = close == nullptr;
+        break;
+      }
+      case kApostrophe:
+        std::memmove(t + o + 2, t + i + 1, n - i - 1);
+        t[o] = ' ';
+        t[o + 1] = '\'';
+        o += 2 + (n - i - 1);
+        i = n;
+        endedInText = true;
+        break;
+      case kText:
+      case kLineEnd:
+        break;
+    }
+  }
+  return o;
+}
+
+bool endsInContinuation(std::string_view line, bool endedInText) {
+  const std::size_t n = line.size();
+  return !endedInText && n >= 2 && line[n - 1] == '_' && line[n - 2] == ' ';
+}
+
+}  // namespace
+
+int formatAndMarkLine(std::string_view line, std::string& text) {
+  text.assign(line);
+  text.push_back('\n');
+  bool endedInText = false;
+  text.resize(normalizeInPlace(text.data(), line.size(), endedInText));
+  return blockKind(text) | (endsInContinuation(line, endedInText) ? kContinued : 0);
+}
+
+namespace {
+
+// ---- The indentation pass -------------------------------------------------
+//
+// The formatted text is written over the code text it comes from, so that a
+// large file needs little more memory than itself. The unread input sits at
+// the back of the buffer; the output grows from the front into the gap
+// before it, which stays at least as wide as the line being written.
+
+// A buffer holding the output so far at [0, written) and the unread input
+// at [read, size()).
+struct Progress {
+  std::size_t written;
+  std::size_t read;
+};
+
+// Moves the line at `start` (`n` bytes and its LF) and the input after it
+// further back, so that `need` more bytes and the line's normalised text
+// fit before it, with room for the rest of the input to grow as much as
+// what was done so far grew.
+void widenGap(std::string& buffer, Progress& at, std::size_t start, std::size_t n, std::size_t need,
+              std::size_t inputSize) {
+  const std::size_t remaining = buffer.size() - start;
+  const std::size_t consumed = inputSize - remaining;
+  const std::size_t growth = at.written + need > consumed ? at.written + need - consumed : 0;
+  const auto expected = static_cast<std::size_t>(static_cast<double>(remaining) * static_cast<double>(growth) /
+                                                 static_cast<double>(std::max<std::size_t>(consumed, 1)));
+  const std::size_t gap = need + 1 + expected + remaining / 16 + 4096;
+  std::string wider(at.written + gap + remaining, '\0');
+  std::memcpy(wider.data(), buffer.data(), at.written);
+  std::memcpy(wider.data() + at.written + gap, buffer.data() + start, remaining);
+  at.read = at.written + gap + n + 1;
+  buffer.swap(wider);
+}
+
+// The number of blanks that start the line of `n` bytes at `line`, whose
+// LF at line[n] ends the count. Indentation is mostly spaces, so they are
+// skipped eight at a time where the line is long enough.
+std::size_t leadingBlanks(const char* line, std::size_t n) {
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+  std::size_t lead = 0;
+  for (std::uint64_t word = 0; lead + 8 <= n; lead += 8) {
+    std::memcpy(&word, line + lead, 8);
+    if (word != kEightSpaces) break;
+  }
+  while (classOf(line[lead]) == kBlank) ++lead;
+  return lead;
 }
 
 }  // namespace
 
 void formatCode(std::string& code, std::string_view indentUnit) {
   if (code.empty()) return;
-  std::string formatted;
-  // Room for indentation that the input lacks; more is made when needed.
-  formatted.reserve(code.size() + code.size() / 8 + 64);
-  std::string text;         // the current line's normalised text
+  // Every line ends in an LF, the stop byte of normalizeLine.
+  if (code.back() != '\n') code.push_back('\n');
+  const std::size_t inputSize = code.size();
+  // Typical code grows a little when re-indented; a gap of half its size
+  // rarely has to be widened.
+  const std::size_t gap = std::max(code.capacity() - inputSize, inputSize / 2 + 4096);
+  code.resize(inputSize + gap);
+  std::memmove(code.data() + gap, code.data(), inputSize);
+  Progress at{0, gap};
+
   std::string indentation;  // indentUnit, as many times as a line has needed
   int level = 0;
   bool continuation = false;
-  splitToLines(code, [&](std::string_view line) {
-    const int mark = formatAndMarkLine(line, text);
+  while (at.read < code.size()) {
+    const std::size_t start = at.read;
+    const auto n = static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(code.data() + start, '\n', code.size() - start)) -
+        (code.data() + start));
+    at.read = start + n + 1;
+    // Read before the line is overwritten by its own normalised text.
+    const bool mayContinue = endsInContinuation({code.data() + start, n}, false);
+
+    // The text goes where the widest indentation this line can get puts
+    // it, and moves back if the line steps out.
+    const int widest = level + (continuation ? 1 : 0);
+    const std::size_t widestWidth = static_cast<std::size_t>(widest) * indentUnit.size();
+    if (at.written + 1 + widestWidth > start) widenGap(code, at, start, n, 1 + widestWidth, inputSize);
+    char* const lineStart = code.data() + at.written;
+    const char* const in = code.data() + at.read - n - 1;
+    char* text = lineStart + 1 + widestWidth;
+    // Moving the line into place without its leading blanks, LF included,
+    // spares normalizeInPlace any further moving on most lines.
+    const std::size_t lead = leadingBlanks(in, n);
+    std::memmove(text, in + lead, n - lead + 1);
+    bool endedInText = false;
+    const std::size_t size = normalizeInPlace(text, n - lead, endedInText);
+    const int mark = blockKind({text, size}) | (mayContinue && !endedInText ? kContinued : 0);
+
     int indent = level;
     switch (mark & kKindMask) {
       case kClosesBlock:
@@ -188,15 +335,14 @@ void formatCode(std::string& code, std::string_view indentUnit) {
     }
     continuation = (mark & kContinued) != 0;
     level = std::max(level, 0);  // surplus closers do not nest below zero
-    if (trim(text).empty()) return;
+    if (trim({text, size}).empty()) continue;
 
     const std::size_t width = static_cast<std::size_t>(indent) * indentUnit.size();
+    if (width < widestWidth) std::memmove(lineStart + 1 + width, text, size);
     while (indentation.size() < width) indentation.append(indentUnit);
-    const auto done = static_cast<std::size_t>(line.data() - code.data());
-    makeRoom(formatted, 1 + width + text.size(), done, code.size());
-    formatted.push_back('\n');
-    formatted.append(indentation, 0, width);
-    formatted.append(text);
-  });
-  code.swap(formatted);
+    lineStart[0] = '\n';
+    std::memcpy(lineStart + 1, indentation.data(), width);
+    at.written += 1 + width + size;
+  }
+  code.resize(at.written);
 }

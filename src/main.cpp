@@ -2,11 +2,14 @@
 // a header and a banner, to ./out.txt. Reads no arguments and prints nothing
 // unless it fails; then it says why on standard error and exits with 1.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -28,6 +31,20 @@ constexpr std::string_view kRule = "--------------------------------------------
 constexpr std::string_view kBannerName = "                           Re-indented by vbindent";
 constexpr std::string_view kBannerAddress = "                           https://example.org/vbindent";
 
+// Asks for `bytes` at `data` to be backed by huge pages where the system
+// has them: a buffer of hundreds of megabytes otherwise costs a page fault
+// every four kilobytes, which takes longer than formatting them. Only an
+// advice; a system without them ignores it.
+void adviseHugePages(char* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kHugePage) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // Returns 0 with the whole of `path` in `text`, or the errno of the call
 // that failed.
 int readFile(const char* path, std::string& text) {
@@ -37,6 +54,9 @@ int readFile(const char* path, std::string& text) {
   // One byte past the expected size, so that the end shows without growing.
   std::size_t capacity = 1;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity += static_cast<std::size_t>(info.st_size);
+  // formatCode writes its output over the input, into room behind it.
+  text.reserve(capacity + capacity / 2 + 4096);
+  adviseHugePages(text.data(), text.capacity());
   text.resize(capacity);
   std::size_t used = 0;
   for (;;) {
@@ -65,24 +85,23 @@ bool firstLineEndsInCrLf(std::string_view text) {
 // Drops each CR that stands right before an LF, as a reader of text files
 // from Windows would. Any other CR stays.
 void dropCrBeforeLf(std::string& text) {
-  std::size_t from = text.find('\r');
-  if (from == std::string::npos) return;
-  char* const data = text.data();
-  std::size_t to = from;
-  for (;;) {
-    const std::size_t lf = text.find('\n', from);
-    if (lf == std::string::npos) {
-      std::memmove(data + to, data + from, text.size() - from);
-      to += text.size() - from;
-      break;
-    }
-    const std::size_t keep = lf > from && data[lf - 1] == '\r' ? lf - 1 : lf;
-    std::memmove(data + to, data + from, keep - from);
-    to += keep - from;
-    data[to++] = '\n';
-    from = lf + 1;
+  char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = static_cast<const char*>(std::memchr(begin, '\r', text.size()));
+  if (p == nullptr) return;
+  char* out = begin + (p - begin);
+  // Each pass moves the text up to the next CR LF, and the LF.
+  while (p != end) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lf == nullptr) lf = end;
+    const std::size_t keep = static_cast<std::size_t>(lf - p) - (lf != end && lf != p && lf[-1] == '\r' ? 1 : 0);
+    std::memmove(out, p, keep);
+    out += keep;
+    if (lf == end) break;
+    *out++ = '\n';
+    p = lf + 1;
   }
-  text.resize(to);
+  text.resize(static_cast<std::size_t>(out - begin));
 }
 
 // Writes all of `bytes`; returns 0 or the errno of the write that failed.
@@ -101,19 +120,27 @@ int writeAll(int fd, std::string_view bytes) {
 // Writes `text` with every LF turned into CR LF, a buffer at a time.
 int writeWithCrLf(int fd, std::string_view text) {
   constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-  std::string buffer;
-  buffer.reserve(kBufferSize + 2);
-  while (!text.empty()) {
-    const std::size_t take = std::min(text.find('\n'), kBufferSize - buffer.size());
-    buffer.append(text.data(), std::min(take, text.size()));
-    text.remove_prefix(std::min(take, text.size()));
-    if (!text.empty() && text.front() == '\n') {
-      buffer.append("\r\n");
-      text.remove_prefix(1);
+  std::string buffer(kBufferSize + 2, '\0');
+  char* const begin = buffer.data();
+  char* out = begin;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const std::size_t room = kBufferSize - static_cast<std::size_t>(out - begin);
+    const std::size_t take = std::min(room, static_cast<std::size_t>(end - p));
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', take));
+    const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - p) : take;
+    std::memcpy(out, p, run);
+    out += run;
+    p += run;
+    if (lf != nullptr) {
+      *out++ = '\r';
+      *out++ = '\n';
+      ++p;
     }
-    if (buffer.size() >= kBufferSize || text.empty()) {
-      if (const int error = writeAll(fd, buffer)) return error;
-      buffer.clear();
+    if (out - begin >= static_cast<std::ptrdiff_t>(kBufferSize) || p == end) {
+      if (const int error = writeAll(fd, {begin, static_cast<std::size_t>(out - begin)})) return error;
+      out = begin;
     }
   }
   return 0;

@@ -1,0 +1,24 @@
+// Throughput of formatCode on generated modules.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "format.h"
+#include "generator.h"
+
+namespace {
+
+void BM_FormatCode(benchmark::State& state) {
+  const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, false);
+  for (auto _ : state) {
+    std::string code = input;
+    formatCode(code, "    ");
+    benchmark::DoNotOptimize(code.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(BM_FormatCode)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+// Deterministic generator of realistic Visual Basic modules, for benchmarks
+// and tests: nested procedures and blocks, literals with quotes and
+// apostrophes, comments, continued lines, blank lines and mixed
+// indentation.
+#ifndef VBINDENT_BENCH_GENERATOR_H_
+#define VBINDENT_BENCH_GENERATOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Whole modules, one after another, until the text is at least `bytes`
+// long. The same arguments give the same text on every platform. Lines end
+// in CR LF when `crlf` is set, in LF otherwise.
+std::string generateModules(std::size_t bytes, std::uint64_t seed, bool crlf);
+
+#endif  // VBINDENT_BENCH_GENERATOR_H_
