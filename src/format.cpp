@@ -63,10 +63,32 @@ constexpr auto kOpenerFirstWords = firstWordsOf(kBlockOpeners);
 constexpr auto kCloserFirstWords = firstWordsOf(kBlockClosers);
 constexpr auto kMiddleFirstWords = firstWordsOf(kBlockMiddles);
 
+// Precondition: `word` is not 0, which ends the list.
 template <std::size_t N>
 bool isAmong(std::uint64_t word, const std::array<std::uint64_t, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
+  for (std::uint64_t w : words) {
+    if (w == word) return true;
+    if (w == 0) return false;
+  }
+  return false;
 }
+
+// For each first-word length, a bit per letter a-z: set if the first word
+// of some block keyword has that length and starts with that letter. A
+// cheap test that most lines fail.
+constexpr auto kFirstWordShapes = [] {
+  std::array<std::uint32_t, kMaxFirstWord + 1> shapes{};
+  auto add = [&](auto const& keywords) {
+    for (std::string_view keyword : keywords) {
+      const std::size_t length = std::min(keyword.find(' '), keyword.size());
+      shapes[length] |= std::uint32_t{1} << (keyword[0] - 'a');
+    }
+  };
+  add(kBlockOpeners);
+  add(kBlockClosers);
+  add(kBlockMiddles);
+  return shapes;
+}();
 
 // The kind of a normalised line, from its first words. Its first word
 // picks the one list that can match, which spares most lines the lists.
@@ -74,8 +96,9 @@ int blockKind(std::string_view text) {
   std::size_t length = 0;
   while (length < text.size() && length <= kMaxFirstWord && text[length] != ' ') ++length;
   if (length == 0 || length > kMaxFirstWord) return kPlain;
-  const std::string_view first = text.substr(0, length);
-  const std::uint64_t word = packWord(first);
+  const auto letter = static_cast<unsigned>(toLower(text[0]) - 'a');
+  if (letter >= 26 || ((kFirstWordShapes[length] >> letter) & 1U) == 0) return kPlain;
+  const std::uint64_t word = packWord(text.substr(0, length));
   if (isAmong(word, kOpenerFirstWords)) {
     return startWith(kBlockOpeners, text) && !checkForIfThen(text) ? kOpensBlock : kPlain;
   }
@@ -226,34 +249,33 @@ namespace {
 // ---- The indentation pass -------------------------------------------------
 //
 // The formatted text is written over the code text it comes from, so that a
-// large file needs little more memory than itself. The unread input sits at
-// the back of the buffer; the output grows from the front into the gap
-// before it, which stays at least as wide as the line being written.
+// large file needs little more memory than the larger of the two. Output
+// grows from the front of the buffer; the unread input is moved towards
+// the back whenever the output is about to catch up with it.
 
-// A buffer holding the output so far at [0, written) and the unread input
-// at [read, size()).
+// Where the pass stands in its buffer: output at [0, written), the unread
+// input from `read` to the end.
 struct Progress {
   std::size_t written;
   std::size_t read;
 };
 
-// Moves the line at `start` (`n` bytes and its LF) and the input after it
-// further back, so that `need` more bytes and the line's normalised text
-// fit before it, with room for the rest of the input to grow as much as
-// what was done so far grew.
-void widenGap(std::string& buffer, Progress& at, std::size_t start, std::size_t n, std::size_t need,
-              std::size_t inputSize) {
+// Moves the input from `start` (the line about to be written and all after
+// it) further back in `buffer`, so that `need` bytes fit before it, plus
+// room for the rest to grow the way what was done so far grew.
+void moveInputBack(std::string& buffer, Progress& at, std::size_t start, std::size_t need, std::size_t inputSize) {
   const std::size_t remaining = buffer.size() - start;
   const std::size_t consumed = inputSize - remaining;
-  const std::size_t growth = at.written + need > consumed ? at.written + need - consumed : 0;
+  const std::size_t deficit = at.written + need - start;
+  const std::size_t growth = at.written + need - std::min(consumed, at.written + need);
+  // Early on a few lines say little about the whole file.
+  constexpr std::size_t kMinimumSample = std::size_t{1} << 16;
   const auto expected = static_cast<std::size_t>(static_cast<double>(remaining) * static_cast<double>(growth) /
-                                                 static_cast<double>(std::max<std::size_t>(consumed, 1)));
-  const std::size_t gap = need + 1 + expected + remaining / 16 + 4096;
-  std::string wider(at.written + gap + remaining, '\0');
-  std::memcpy(wider.data(), buffer.data(), at.written);
-  std::memcpy(wider.data() + at.written + gap, buffer.data() + start, remaining);
-  at.read = at.written + gap + n + 1;
-  buffer.swap(wider);
+                                                 static_cast<double>(std::max(consumed, kMinimumSample)));
+  const std::size_t shift = deficit + expected + remaining / 64 + 4096;
+  buffer.resize(buffer.size() + shift);
+  std::memmove(buffer.data() + start + shift, buffer.data() + start, remaining);
+  at.read += shift;
 }
 
 // The number of blanks that start the line of `n` bytes at `line`, whose
@@ -277,12 +299,7 @@ void formatCode(std::string& code, std::string_view indentUnit) {
   // Every line ends in an LF, the stop byte of normalizeLine.
   if (code.back() != '\n') code.push_back('\n');
   const std::size_t inputSize = code.size();
-  // Typical code grows a little when re-indented; a gap of half its size
-  // rarely has to be widened.
-  const std::size_t gap = std::max(code.capacity() - inputSize, inputSize / 2 + 4096);
-  code.resize(inputSize + gap);
-  std::memmove(code.data() + gap, code.data(), inputSize);
-  Progress at{0, gap};
+  Progress at{0, 0};
 
   std::string indentation;  // indentUnit, as many times as a line has needed
   int level = 0;
@@ -300,7 +317,7 @@ void formatCode(std::string& code, std::string_view indentUnit) {
     // it, and moves back if the line steps out.
     const int widest = level + (continuation ? 1 : 0);
     const std::size_t widestWidth = static_cast<std::size_t>(widest) * indentUnit.size();
-    if (at.written + 1 + widestWidth > start) widenGap(code, at, start, n, 1 + widestWidth, inputSize);
+    if (at.written + 1 + widestWidth > start) moveInputBack(code, at, start, 1 + widestWidth, inputSize);
     char* const lineStart = code.data() + at.written;
     const char* const in = code.data() + at.read - n - 1;
     char* text = lineStart + 1 + widestWidth;

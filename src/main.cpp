@@ -51,17 +51,19 @@ int readFile(const char* path, std::string& text) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat info {};
-  // One byte past the expected size, so that the end shows without growing.
-  std::size_t capacity = 1;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity += static_cast<std::size_t>(info.st_size);
-  // formatCode writes its output over the input, into room behind it.
-  text.reserve(capacity + capacity / 2 + 4096);
-  adviseHugePages(text.data(), text.capacity());
-  text.resize(capacity);
-  std::size_t used = 0;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // formatCode writes its output over the input, and moves the input
+    // back into this room when the output grows past it. Room that is not
+    // used costs no memory.
+    text.reserve(size + size / 2 + 4096);
+    adviseHugePages(text.data(), text.capacity());
+  }
+  // Reading through a small buffer that stays in the cache costs less than
+  // zero-filling the whole string to read into it.
+  std::string chunk(std::size_t{1} << 18, '\0');
   for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t n = read(fd, text.data() + used, text.size() - used);
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -69,9 +71,8 @@ int readFile(const char* path, std::string& text) {
       close(fd);
       return error;
     }
-    used += static_cast<std::size_t>(n);
+    text.append(chunk.data(), static_cast<std::size_t>(n));
   }
-  text.resize(used);
   close(fd);
   return 0;
 }

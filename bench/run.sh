@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of vbindent: time and peak memory on generated VB
+# code against two references that read and write the same file (a plain
+# byte copy with tr, a trivial line filter with sed), instructions per byte
+# under callgrind, growth with size, and hostile input shapes.
+#
+# Usage: bench/run.sh [--runs N] [--reference BINARY]
+#   --runs N            timed runs of each command, alternating (default 7)
+#   --reference BINARY  another vbindent build whose report on the 100 MB
+#                       input must be byte-identical
+# Needs: cmake, ninja, g++, libbenchmark-dev, valgrind, GNU time.
+# Work files go to $VBINDENT_BENCH_DIR (default: build-bench/work).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+runs=7
+reference=""
+while (($#)); do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --reference) reference=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: bench/run.sh [--runs N] [--reference BINARY]" >&2; exit 2 ;;
+  esac
+done
+((runs >= 5)) || { echo "bench/run.sh: --runs must be at least 5" >&2; exit 2; }
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+vbindent=$root/build-bench/vbindent
+vbgen=$root/build-bench/bench/vbgen
+work=${VBINDENT_BENCH_DIR:-$root/build-bench/work}
+mkdir -p "$work"
+cd "$work"
+
+failures=0
+verdict() {  # verdict NAME OK(0/1)
+  if [ "$2" = 1 ]; then echo "    PASS  $1"; else echo "    FAIL  $1"; failures=$((failures + 1)); fi
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+calc() { awk "BEGIN {print $*}"; }
+is() { awk "BEGIN {exit !($*)}" && echo 1 || echo 0; }
+
+# run NAME: one timed run of command NAME on ./in.txt; prints "seconds peak_kib".
+run() {
+  local start end
+  start=$EPOCHREALTIME
+  case "$1" in
+    vbindent) /usr/bin/time -f %M -o rss "$vbindent" ;;
+    tr) /usr/bin/time -f %M -o rss tr -d '\000' <in.txt >out.txt ;;
+    sed) /usr/bin/time -f %M -o rss sed 's/^[ \t]*//' in.txt >out.txt ;;
+  esac
+  end=$EPOCHREALTIME
+  echo "$(calc "$end - $start") $(tail -n 1 rss)"
+}
+
+# Times vbindent, tr and sed on ./in.txt, alternating, and sets the medians
+# t_<name>, m_<name> (KiB) and the median paired ratios r_tr and r_sed.
+compare() {
+  local i name result
+  declare -A times=() peaks=()
+  local ratios_tr="" ratios_sed=""
+  cat in.txt >/dev/null  # into the page cache
+  run vbindent >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    declare -A now=()
+    for name in vbindent tr sed; do
+      result=$(run "$name")
+      now[$name]=${result% *}
+      times[$name]+="${result% *} "
+      peaks[$name]+="${result#* } "
+    done
+    ratios_tr+="$(calc "${now[vbindent]} / ${now[tr]}") "
+    ratios_sed+="$(calc "${now[vbindent]} / ${now[sed]}") "
+  done
+  for name in vbindent tr sed; do
+    printf -v "t_$name" '%s' "$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)"
+    printf -v "m_$name" '%s' "$(tr ' ' '\n' <<<"${peaks[$name]}" | grep . | median)"
+  done
+  r_tr=$(tr ' ' '\n' <<<"$ratios_tr" | grep . | median)
+  r_sed=$(tr ' ' '\n' <<<"$ratios_sed" | grep . | median)
+}
+
+mib() { calc "$1 / 1048576"; }
+bytes() { stat -c %s "$1"; }
+
+echo "== machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)"
+
+echo "== generated code, 100 MB, seed 1 ($runs alternating runs each, medians)"
+"$vbgen" 100000000 1 >in.txt
+size100=$(bytes in.txt)
+compare
+t100=$t_vbindent
+printf '    %-9s %8.3f s  %8.1f MiB peak\n' vbindent "$t_vbindent" "$(calc "$m_vbindent / 1024")" \
+  tr "$t_tr" "$(calc "$m_tr / 1024")" sed "$t_sed" "$(calc "$m_sed / 1024")"
+printf '    vbindent / tr  %.2f   vbindent / sed  %.2f   (medians of paired ratios)\n' "$r_tr" "$r_sed"
+bound=$(calc "2.2 * $size100 / 1024 + 16384")
+verdict "time at most 3 x tr ($(printf %.2f "$r_tr"))" "$(is "$r_tr <= 3")"
+verdict "time at most 0.8 x sed ($(printf %.2f "$r_sed"))" "$(is "$r_sed <= 0.8")"
+verdict "peak memory at most 2.2 x input + 16 MiB ($(printf %.0f "$(calc "$m_vbindent / 1024")") <= $(printf %.0f "$(calc "$bound / 1024")") MiB)" \
+  "$(is "$m_vbindent <= $bound")"
+if [ -n "$reference" ]; then
+  "$vbindent" && mv out.txt ours.txt
+  "$reference" && mv out.txt theirs.txt
+  verdict "report identical to $reference" "$(cmp -s ours.txt theirs.txt && echo 1 || echo 0)"
+  rm -f ours.txt theirs.txt
+fi
+
+echo "== growth with size: 10 MB against 100 MB"
+"$vbgen" 10000000 1 >in.txt
+compare
+printf '    10 MB: %.3f s   100 MB: %.3f s   ratio %.2f\n' "$t_vbindent" "$t100" "$(calc "$t100 / $t_vbindent")"
+verdict "100 MB takes at most 11 x 10 MB" "$(is "$t100 <= 11 * $t_vbindent")"
+
+echo "== instructions per input byte (callgrind, 5 MB)"
+"$vbgen" 5000000 1 >in.txt
+instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$vbindent" 2>&1 |
+  awk '/Collected/ {gsub(",", "", $NF); print $NF}')
+per_byte=$(calc "$instructions / $(bytes in.txt)")
+printf '    %s instructions for %s bytes: %.1f per byte\n' "$instructions" "$(bytes in.txt)" "$per_byte"
+verdict "at most 30 instructions per byte" "$(is "$per_byte <= 30")"
+
+echo "== hostile shapes (each at full and half size: time ratio, peak memory)"
+shape() {  # shape NAME BYTES: writes ./in.txt
+  set +o pipefail  # yes and tr end on a broken pipe
+  case "$1" in
+    long-line) yes 'x  =  a + "b  c" & d  ' | tr -d '\n' | head -c "$2" ;;
+    empty-lines) head -c "$2" /dev/zero | tr '\0' '\n' ;;
+    continued) yes 'x = a + _' | head -c "$2" ;;
+    quotes) head -c "$2" /dev/zero | tr '\0' '"' ;;
+    crs) head -c "$2" /dev/zero | tr '\0' '\r' ;;
+  esac >in.txt
+  set -o pipefail
+}
+for spec in long-line:50000000 empty-lines:10000000 continued:5000000 quotes:1000000 crs:20000000; do
+  name=${spec%%:*}
+  size=${spec#*:}
+  shape "$name" $((size / 2))
+  half=$(for ((i = 0; i < 3; i++)); do run vbindent; done | awk '{print $1}' | median)
+  shape "$name" "$size"
+  full=$(for ((i = 0; i < 3; i++)); do run vbindent; done | sort -g | awk 'NR == 2')
+  t=${full% *}
+  peak=${full#* }
+  limit=$(calc "2.2 * $size / 1024 + 16384")
+  printf '    %-12s %6.1f MB  %7.3f s  (half size %.3f s, ratio %.2f)  %7.1f MiB peak\n' "$name" "$(calc "$size / 1e6")" \
+    "$t" "$half" "$(calc "$t / ($half > 0.001 ? $half : 0.001)")" "$(calc "$peak / 1024")"
+  verdict "$name: linear (full size within 2.5 x half size + 10 ms)" "$(is "$t <= 2.5 * $half + 0.01")"
+  verdict "$name: peak memory within 2.2 x input + 16 MiB" "$(is "$peak <= $limit")"
+done
+
+echo "== formatCode alone (Google Benchmark)"
+"$root/build-bench/bench/format_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_'
+
+rm -f in.txt out.txt rss
+if ((failures)); then
+  echo "== $failures target(s) missed"
+  exit 1
+fi
+echo "== every target met"
