@@ -177,61 +177,77 @@ bool checkForIfThen(std::string_view line) {
 
 namespace {
 
-// Normalises in place the `n` bytes of a line at `t` and returns the new
-// length, at most n + 1: one more for the space that sets a comment off.
-// Precondition: t[n] is an LF, which stops runs of plain text without a
-// bounds check and gives way to that space if need be. Sets `endedInText` when the line
-// ends inside a comment or an unclosed literal, where a final underscore
-// continues nothing.
-std::size_t normalizeInPlace(char* t, std::size_t n, bool& endedInText) {
-  // `i` reads and `o` writes; o <= i until a comment.
+// What normalizeInPlace found out about a line.
+struct Scan {
+  std::size_t length;  // of the line as it came in: the index of its LF
+  std::size_t size;    // of its normalised text
+  bool continued;      // it ends in a space and an underscore, outside
+                       // literals and comments
+};
+
+// Normalises in place the line at `t`, which ends at the first LF in
+// [t, end). The normalised text, at most one byte longer than the line (a
+// comment's space takes the place of the LF), replaces it from `t` on.
+// `spaceBefore` says whether the input line has a space (0x20) right
+// before `t`, which the continuation test needs when `t` is an underscore.
+Scan normalizeInPlace(char* t, const char* end, bool spaceBefore) {
+  // `i` reads and `o` writes; o <= i until a comment. Reads need no bounds
+  // check: the LF stops every loop.
   std::size_t i = 0;
-  while (i < n && classOf(t[i]) == kBlank) ++i;  // leading blanks go
+  while (classOf(t[i]) == kBlank) ++i;  // leading blanks go
   std::size_t o = 0;
-  endedInText = false;
-  while (i < n) {
-    // A run of plain text stays as it stands, and need not even move
-    // until some byte before it has been dropped.
+  for (;;) {
+    // A run of plain text and single blanks stays as it stands, and need
+    // not even move unless some byte before it has been dropped.
     const std::size_t run = i;
-    while (classOf(t[i]) == kText) ++i;
-    if (o != run) std::memmove(t + o, t + run, i - run);
-    o += i - run;
+    for (;;) {
+      const ByteClass c = classOf(t[i]);
+      if (c != kText && (c != kBlank || classOf(t[i + 1]) == kBlank)) break;
+      ++i;
+    }
+    const std::size_t length = i - run;
+    if (classOf(t[i]) == kLineEnd) {
+      // Judged on the input, before the run moves over it.
+      const bool spaceBeforeLast = length >= 2 ? t[i - 2] == ' ' : run > 0 ? t[run - 1] == ' ' : spaceBefore;
+      const bool continued = length >= 1 && t[i - 1] == '_' && spaceBeforeLast;
+      if (o != run) std::memmove(t + o, t + run, length);
+      return {i, o + length, continued};
+    }
+    if (o != run) std::memmove(t + o, t + run, length);
+    o += length;
     switch (classOf(t[i])) {
       case kBlank:
-        // A run of blanks keeps its first byte.
+        // Two or more blanks: the first stays.
         t[o++] = t[i++];
-        while (i < n && classOf(t[i]) == kBlank) ++i;
+        while (classOf(t[i]) == kBlank) ++i;
         break;
       case kQuote: {
-        // A literal runs to the next double quote; a doubled quote inside
-        // one closes it and opens the next.
-        const auto* close = static_cast<const char*>(std::memchr(t + i + 1, '"', n - i - 1));
-        const std::size_t stop = close != nullptr ? static_cast<std::size_t>(close - t) + 1 : n;
+        // A literal runs to the next double quote, or else to the end of
+        // the line; a doubled quote inside one closes it and opens the
+        // next.
+        std::size_t stop = i + 1;
+        while (t[stop] != '"' && t[stop] != '\n') ++stop;
+        const bool closed = t[stop] == '"';
+        if (closed) ++stop;
         if (o != i) std::memmove(t + o, t + i, stop - i);
         o += stop - i;
         i = stop;
-        endedInText = close == nullptr;
+        if (!closed) return {i, o, false};
         break;
       }
-      case kApostrophe:
+      case kApostrophe: {
+        const auto* lf = static_cast<const char*>(std::memchr(t + i, '\n', static_cast<std::size_t>(end - (t + i))));
+        const auto n = static_cast<std::size_t>(lf - t);
         std::memmove(t + o + 2, t + i + 1, n - i - 1);
         t[o] = ' ';
         t[o + 1] = '\'';
-        o += 2 + (n - i - 1);
-        i = n;
-        endedInText = true;
-        break;
+        return {n, o + 2 + (n - i - 1), false};
+      }
       case kText:
       case kLineEnd:
         break;
     }
   }
-  return o;
-}
-
-bool endsInContinuation(std::string_view line, bool endedInText) {
-  const std::size_t n = line.size();
-  return !endedInText && n >= 2 && line[n - 1] == '_' && line[n - 2] == ' ';
 }
 
 }  // namespace
@@ -239,9 +255,9 @@ bool endsInContinuation(std::string_view line, bool endedInText) {
 int formatAndMarkLine(std::string_view line, std::string& text) {
   text.assign(line);
   text.push_back('\n');
-  bool endedInText = false;
-  text.resize(normalizeInPlace(text.data(), line.size(), endedInText));
-  return blockKind(text) | (endsInContinuation(line, endedInText) ? kContinued : 0);
+  const Scan scan = normalizeInPlace(text.data(), text.data() + text.size(), false);
+  text.resize(scan.size);
+  return blockKind(text) | (scan.continued ? kContinued : 0);
 }
 
 namespace {
@@ -249,9 +265,10 @@ namespace {
 // ---- The indentation pass -------------------------------------------------
 //
 // The formatted text is written over the code text it comes from, so that a
-// large file needs little more memory than the larger of the two. Output
-// grows from the front of the buffer; the unread input is moved towards
-// the back whenever the output is about to catch up with it.
+// large file needs little more memory than the larger of the two. Each line
+// is normalised where it stands; output grows from the front of the buffer,
+// and the unread input is moved towards the back whenever the output is
+// about to catch up with it.
 
 // Where the pass stands in its buffer: output at [0, written), the unread
 // input from `read` to the end.
@@ -260,13 +277,13 @@ struct Progress {
   std::size_t read;
 };
 
-// Moves the input from `start` (the line about to be written and all after
+// Moves the input from `from` (the line about to be written and all after
 // it) further back in `buffer`, so that `need` bytes fit before it, plus
 // room for the rest to grow the way what was done so far grew.
-void moveInputBack(std::string& buffer, Progress& at, std::size_t start, std::size_t need, std::size_t inputSize) {
-  const std::size_t remaining = buffer.size() - start;
-  const std::size_t consumed = inputSize - remaining;
-  const std::size_t deficit = at.written + need - start;
+void moveInputBack(std::string& buffer, Progress& at, std::size_t from, std::size_t need, std::size_t inputSize) {
+  const std::size_t remaining = buffer.size() - from;
+  const std::size_t consumed = inputSize - std::min(inputSize, remaining);
+  const std::size_t deficit = at.written + need - from;
   const std::size_t growth = at.written + need - std::min(consumed, at.written + need);
   // Early on a few lines say little about the whole file.
   constexpr std::size_t kMinimumSample = std::size_t{1} << 16;
@@ -274,17 +291,16 @@ void moveInputBack(std::string& buffer, Progress& at, std::size_t start, std::si
                                                  static_cast<double>(std::max(consumed, kMinimumSample)));
   const std::size_t shift = deficit + expected + remaining / 64 + 4096;
   buffer.resize(buffer.size() + shift);
-  std::memmove(buffer.data() + start + shift, buffer.data() + start, remaining);
+  std::memmove(buffer.data() + from + shift, buffer.data() + from, remaining);
   at.read += shift;
 }
 
-// The number of blanks that start the line of `n` bytes at `line`, whose
-// LF at line[n] ends the count. Indentation is mostly spaces, so they are
-// skipped eight at a time where the line is long enough.
-std::size_t leadingBlanks(const char* line, std::size_t n) {
+// The number of blanks that start the line at `line`, whose LF lies before
+// `end`. Indentation is mostly spaces, so they are skipped eight at a time.
+std::size_t leadingBlanks(const char* line, const char* end) {
   constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
   std::size_t lead = 0;
-  for (std::uint64_t word = 0; lead + 8 <= n; lead += 8) {
+  for (std::uint64_t word = 0; line + lead + 8 <= end; lead += 8) {
     std::memcpy(&word, line + lead, 8);
     if (word != kEightSpaces) break;
   }
@@ -296,7 +312,7 @@ std::size_t leadingBlanks(const char* line, std::size_t n) {
 
 void formatCode(std::string& code, std::string_view indentUnit) {
   if (code.empty()) return;
-  // Every line ends in an LF, the stop byte of normalizeLine.
+  // Every line ends in an LF, which ends the scans of normalizeInPlace.
   if (code.back() != '\n') code.push_back('\n');
   const std::size_t inputSize = code.size();
   Progress at{0, 0};
@@ -305,29 +321,16 @@ void formatCode(std::string& code, std::string_view indentUnit) {
   int level = 0;
   bool continuation = false;
   while (at.read < code.size()) {
-    const std::size_t start = at.read;
-    const auto n = static_cast<std::size_t>(
-        static_cast<const char*>(std::memchr(code.data() + start, '\n', code.size() - start)) -
-        (code.data() + start));
-    at.read = start + n + 1;
-    // Read before the line is overwritten by its own normalised text.
-    const bool mayContinue = endsInContinuation({code.data() + start, n}, false);
-
-    // The text goes where the widest indentation this line can get puts
-    // it, and moves back if the line steps out.
-    const int widest = level + (continuation ? 1 : 0);
-    const std::size_t widestWidth = static_cast<std::size_t>(widest) * indentUnit.size();
-    if (at.written + 1 + widestWidth > start) moveInputBack(code, at, start, 1 + widestWidth, inputSize);
-    char* const lineStart = code.data() + at.written;
-    const char* const in = code.data() + at.read - n - 1;
-    char* text = lineStart + 1 + widestWidth;
-    // Moving the line into place without its leading blanks, LF included,
-    // spares normalizeInPlace any further moving on most lines.
-    const std::size_t lead = leadingBlanks(in, n);
-    std::memmove(text, in + lead, n - lead + 1);
-    bool endedInText = false;
-    const std::size_t size = normalizeInPlace(text, n - lead, endedInText);
-    const int mark = blockKind({text, size}) | (mayContinue && !endedInText ? kContinued : 0);
+    char* const line = code.data() + at.read;
+    const char* const end = code.data() + code.size();
+    // Normalising from the first non-blank byte keeps most lines from
+    // moving until they go to their place in the output.
+    const std::size_t lead = leadingBlanks(line, end);
+    const Scan scan = normalizeInPlace(line + lead, end, lead > 0 && line[lead - 1] == ' ');
+    std::size_t from = at.read + lead;  // where the normalised text is
+    at.read = from + scan.length + 1;
+    const std::string_view text(line + lead, scan.size);
+    const int mark = blockKind(text) | (scan.continued ? kContinued : 0);
 
     int indent = level;
     switch (mark & kKindMask) {
@@ -352,14 +355,20 @@ void formatCode(std::string& code, std::string_view indentUnit) {
     }
     continuation = (mark & kContinued) != 0;
     level = std::max(level, 0);  // surplus closers do not nest below zero
-    if (trim({text, size}).empty()) continue;
+    if (trim(text).empty()) continue;
 
     const std::size_t width = static_cast<std::size_t>(indent) * indentUnit.size();
-    if (width < widestWidth) std::memmove(lineStart + 1 + width, text, size);
+    if (at.written + 1 + width > from) {
+      const std::size_t before = at.read;
+      moveInputBack(code, at, from, 1 + width, inputSize);
+      from += at.read - before;
+    }
     while (indentation.size() < width) indentation.append(indentUnit);
-    lineStart[0] = '\n';
-    std::memcpy(lineStart + 1, indentation.data(), width);
-    at.written += 1 + width + size;
+    char* const out = code.data() + at.written;
+    std::memmove(out + 1 + width, code.data() + from, scan.size);
+    out[0] = '\n';
+    std::memcpy(out + 1, indentation.data(), width);
+    at.written += 1 + width + scan.size;
   }
   code.resize(at.written);
 }
