@@ -185,12 +185,28 @@ struct Scan {
                        // literals and comments
 };
 
+// Whether a CR right before an LF belongs to the line end.
+struct CrRule {
+  bool drop;
+  const char* keepBefore;  // an LF that ends no input line, or null
+
+  bool dropsBefore(const char* lf) const { return drop && lf != keepBefore; }
+};
+
+// Where a line's text ends, given the index `lf` of its LF: before a CR
+// that `cr` makes part of the line end. `first` is the first index the CR
+// may have; a byte before it belongs to something else.
+std::size_t textEnd(const char* t, std::size_t lf, std::size_t first, CrRule cr) {
+  return lf > first && t[lf - 1] == '\r' && cr.dropsBefore(t + lf) ? lf - 1 : lf;
+}
+
 // Normalises in place the line at `t`, which ends at the first LF in
 // [t, end). The normalised text, at most one byte longer than the line (a
 // comment's space takes the place of the LF), replaces it from `t` on.
 // `spaceBefore` says whether the input line has a space (0x20) right
 // before `t`, which the continuation test needs when `t` is an underscore.
-Scan normalizeInPlace(char* t, const char* end, bool spaceBefore) {
+// `cr` tells whether a CR right before the LF is part of the line.
+Scan normalizeInPlace(char* t, const char* end, bool spaceBefore, CrRule cr) {
   // `i` reads and `o` writes; o <= i until a comment. Reads need no bounds
   // check: the LF stops every loop.
   std::size_t i = 0;
@@ -205,14 +221,16 @@ Scan normalizeInPlace(char* t, const char* end, bool spaceBefore) {
       if (c != kText && (c != kBlank || classOf(t[i + 1]) == kBlank)) break;
       ++i;
     }
-    const std::size_t length = i - run;
     if (classOf(t[i]) == kLineEnd) {
+      const std::size_t stop = textEnd(t, i, run, cr);
+      const std::size_t length = stop - run;
       // Judged on the input, before the run moves over it.
-      const bool spaceBeforeLast = length >= 2 ? t[i - 2] == ' ' : run > 0 ? t[run - 1] == ' ' : spaceBefore;
-      const bool continued = length >= 1 && t[i - 1] == '_' && spaceBeforeLast;
+      const bool spaceBeforeLast = length >= 2 ? t[stop - 2] == ' ' : run > 0 ? t[run - 1] == ' ' : spaceBefore;
+      const bool continued = length >= 1 && t[stop - 1] == '_' && spaceBeforeLast;
       if (o != run) std::memmove(t + o, t + run, length);
       return {i, o + length, continued};
     }
+    const std::size_t length = i - run;
     if (o != run) std::memmove(t + o, t + run, length);
     o += length;
     switch (classOf(t[i])) {
@@ -227,21 +245,25 @@ Scan normalizeInPlace(char* t, const char* end, bool spaceBefore) {
         // next.
         std::size_t stop = i + 1;
         while (t[stop] != '"' && t[stop] != '\n') ++stop;
-        const bool closed = t[stop] == '"';
-        if (closed) ++stop;
+        if (t[stop] != '"') {  // open to the end of the line
+          const std::size_t kept = textEnd(t, stop, i + 1, cr) - i;
+          if (o != i) std::memmove(t + o, t + i, kept);
+          return {stop, o + kept, false};
+        }
+        ++stop;
         if (o != i) std::memmove(t + o, t + i, stop - i);
         o += stop - i;
         i = stop;
-        if (!closed) return {i, o, false};
         break;
       }
       case kApostrophe: {
         const auto* lf = static_cast<const char*>(std::memchr(t + i, '\n', static_cast<std::size_t>(end - (t + i))));
         const auto n = static_cast<std::size_t>(lf - t);
-        std::memmove(t + o + 2, t + i + 1, n - i - 1);
+        const std::size_t kept = textEnd(t, n, i + 1, cr) - i - 1;
+        std::memmove(t + o + 2, t + i + 1, kept);
         t[o] = ' ';
         t[o + 1] = '\'';
-        return {n, o + 2 + (n - i - 1), false};
+        return {n, o + 2 + kept, false};
       }
       case kText:
       case kLineEnd:
@@ -255,7 +277,7 @@ Scan normalizeInPlace(char* t, const char* end, bool spaceBefore) {
 int formatAndMarkLine(std::string_view line, std::string& text) {
   text.assign(line);
   text.push_back('\n');
-  const Scan scan = normalizeInPlace(text.data(), text.data() + text.size(), false);
+  const Scan scan = normalizeInPlace(text.data(), text.data() + text.size(), false, {false, nullptr});
   text.resize(scan.size);
   return blockKind(text) | (scan.continued ? kContinued : 0);
 }
@@ -310,11 +332,14 @@ std::size_t leadingBlanks(const char* line, const char* end) {
 
 }  // namespace
 
-void formatCode(std::string& code, std::string_view indentUnit) {
+void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnds) {
   if (code.empty()) return;
-  // Every line ends in an LF, which ends the scans of normalizeInPlace.
-  if (code.back() != '\n') code.push_back('\n');
+  // Every line ends in an LF, which ends the scans of normalizeInPlace. One
+  // added here ends no line of the input: a CR before it stays.
+  const bool addedLf = code.back() != '\n';
+  if (addedLf) code.push_back('\n');
   const std::size_t inputSize = code.size();
+  const std::string_view separator = lineEnds.separator;
   Progress at{0, 0};
 
   std::string indentation;  // indentUnit, as many times as a line has needed
@@ -326,7 +351,8 @@ void formatCode(std::string& code, std::string_view indentUnit) {
     // Normalising from the first non-blank byte keeps most lines from
     // moving until they go to their place in the output.
     const std::size_t lead = leadingBlanks(line, end);
-    const Scan scan = normalizeInPlace(line + lead, end, lead > 0 && line[lead - 1] == ' ');
+    const CrRule cr{lineEnds.dropCrBeforeLf, addedLf ? end - 1 : nullptr};
+    const Scan scan = normalizeInPlace(line + lead, end, lead > 0 && line[lead - 1] == ' ', cr);
     std::size_t from = at.read + lead;  // where the normalised text is
     at.read = from + scan.length + 1;
     const std::string_view text(line + lead, scan.size);
@@ -358,17 +384,18 @@ void formatCode(std::string& code, std::string_view indentUnit) {
     if (trim(text).empty()) continue;
 
     const std::size_t width = static_cast<std::size_t>(indent) * indentUnit.size();
-    if (at.written + 1 + width > from) {
+    const std::size_t head = separator.size() + width;
+    if (at.written + head > from) {
       const std::size_t before = at.read;
-      moveInputBack(code, at, from, 1 + width, inputSize);
+      moveInputBack(code, at, from, head, inputSize);
       from += at.read - before;
     }
     while (indentation.size() < width) indentation.append(indentUnit);
     char* const out = code.data() + at.written;
-    std::memmove(out + 1 + width, code.data() + from, scan.size);
-    out[0] = '\n';
-    std::memcpy(out + 1, indentation.data(), width);
-    at.written += 1 + width + scan.size;
+    std::memmove(out + head, code.data() + from, scan.size);
+    std::memcpy(out, separator.data(), separator.size());
+    std::memcpy(out + separator.size(), indentation.data(), width);
+    at.written += head + scan.size;
   }
   code.resize(at.written);
 }

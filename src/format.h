@@ -18,12 +18,22 @@ inline constexpr int kMiddleOfBlock = 3;  // Else, Case: one level out
 inline constexpr int kKindMask = 0x7f;
 inline constexpr int kContinued = 0x80;
 
+// How formatCode reads and writes line ends.
+struct LineEnds {
+  // A CR right before an LF is part of the line end, not of the line, as
+  // in files from Windows. A CR at the very end of `code` stays text.
+  bool dropCrBeforeLf = false;
+  // What goes before every formatted line.
+  std::string_view separator = "\n";
+};
+
 // Replaces `code`, a text of LF-separated lines, by its formatted form: each
-// line normalised, preceded by `indentUnit` once per nesting level and by one
-// LF; lines left blank by normalising are dropped. So the result starts with
-// an LF unless it is empty, and never ends with one. An empty `code` stays
-// empty. Every byte other than LF, NUL and CR included, is ordinary text.
-void formatCode(std::string& code, std::string_view indentUnit);
+// line normalised, preceded by `indentUnit` once per nesting level and by
+// the separator; lines left blank by normalising are dropped. So the result
+// starts with the separator unless it is empty, and never ends with one. An
+// empty `code` stays empty. Every byte other than LF, NUL and CR included,
+// is ordinary text, but for a CR that `lineEnds` drops.
+void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnds = {});
 
 // Calls `onLine(std::string_view)` for each line of `text`, in order. An LF
 // ends a line, even an empty one; what follows the last LF is a line only if

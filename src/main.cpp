@@ -83,28 +83,6 @@ bool firstLineEndsInCrLf(std::string_view text) {
   return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
 }
 
-// Drops each CR that stands right before an LF, as a reader of text files
-// from Windows would. Any other CR stays.
-void dropCrBeforeLf(std::string& text) {
-  char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = static_cast<const char*>(std::memchr(begin, '\r', text.size()));
-  if (p == nullptr) return;
-  char* out = begin + (p - begin);
-  // Each pass moves the text up to the next CR LF, and the LF.
-  while (p != end) {
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (lf == nullptr) lf = end;
-    const std::size_t keep = static_cast<std::size_t>(lf - p) - (lf != end && lf != p && lf[-1] == '\r' ? 1 : 0);
-    std::memmove(out, p, keep);
-    out += keep;
-    if (lf == end) break;
-    *out++ = '\n';
-    p = lf + 1;
-  }
-  text.resize(static_cast<std::size_t>(out - begin));
-}
-
 // Writes all of `bytes`; returns 0 or the errno of the write that failed.
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -118,48 +96,21 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Writes `text` with every LF turned into CR LF, a buffer at a time.
-int writeWithCrLf(int fd, std::string_view text) {
-  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-  std::string buffer(kBufferSize + 2, '\0');
-  char* const begin = buffer.data();
-  char* out = begin;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end) {
-    const std::size_t room = kBufferSize - static_cast<std::size_t>(out - begin);
-    const std::size_t take = std::min(room, static_cast<std::size_t>(end - p));
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', take));
-    const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - p) : take;
-    std::memcpy(out, p, run);
-    out += run;
-    p += run;
-    if (lf != nullptr) {
-      *out++ = '\r';
-      *out++ = '\n';
-      ++p;
-    }
-    if (out - begin >= static_cast<std::ptrdiff_t>(kBufferSize) || p == end) {
-      if (const int error = writeAll(fd, {begin, static_cast<std::size_t>(out - begin)})) return error;
-      out = begin;
-    }
-  }
-  return 0;
-}
-
-// Writes the report for the formatted `code` to `path`, replacing what was
-// there. Returns 0 or the errno of the call that failed.
-int writeReport(const char* path, std::string_view code, bool crlf) {
+// Writes the report for the formatted `code`, whose lines end in
+// `lineEnd`, to `path`, replacing what was there. Returns 0 or the errno of
+// the call that failed.
+int writeReport(const char* path, std::string_view code, std::string_view lineEnd) {
   std::string head;
-  head.append(kTitle).append("\n").append(kRule).append("\n");
+  head.append(kTitle).append(lineEnd).append(kRule).append(lineEnd);
   std::string tail;
-  tail.append("\n\n").append(kRule).append("\n").append(kBannerName).append("\n").append(kBannerAddress).append("\n");
+  tail.append(lineEnd).append(lineEnd).append(kRule).append(lineEnd);
+  tail.append(kBannerName).append(lineEnd).append(kBannerAddress).append(lineEnd);
 
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   int error = 0;
   for (std::string_view piece : {std::string_view(head), code, std::string_view(tail)}) {
-    error = crlf ? writeWithCrLf(fd, piece) : writeAll(fd, piece);
+    error = writeAll(fd, piece);
     if (error != 0) break;
   }
   if (close(fd) != 0 && error == 0) error = errno;
@@ -177,10 +128,11 @@ int main() {
   try {
     std::string code;
     if (const int error = readFile(kInputName, code)) return fail(kInputName, error);
-    const bool crlf = firstLineEndsInCrLf(code);
-    dropCrBeforeLf(code);
-    formatCode(code, kIndentUnit);
-    if (const int error = writeReport(kOutputName, code, crlf)) return fail(kOutputName, error);
+    // Files from Windows read as Windows reads them, and are answered in
+    // kind.
+    const std::string_view lineEnd = firstLineEndsInCrLf(code) ? "\r\n" : "\n";
+    formatCode(code, kIndentUnit, {.dropCrBeforeLf = true, .separator = lineEnd});
+    if (const int error = writeReport(kOutputName, code, lineEnd)) return fail(kOutputName, error);
     return 0;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {  // a size no string can hold

@@ -66,6 +66,26 @@ TEST(FormatCode, Scenarios) {
   }
 }
 
+TEST(FormatCode, WindowsLineEnds) {
+  const LineEnds windows{.dropCrBeforeLf = true, .separator = "\r\n"};
+  const CodeCase cases[] = {
+      {"CR LF lines", "If a Then\r\nx\r\nEnd If\r\n", "\r\nIf a Then\r\n    x\r\nEnd If"},
+      {"a lone CR stays", "a\rb\r\n\r\n", "\r\na\rb"},
+      {"only the CR right before the LF goes", "x\r\r\n", "\r\nx\r"},
+      {"a CR at the very end stays", "Do\r\nLoop\r", "\r\nDo\r\n    Loop\r"},
+      {"continued before CR LF", "x = a _\r\nb\r\n", "\r\nx = a _\r\n    b"},
+      {"blanks before CR LF", "x   \r\n", "\r\nx "},
+      {"in a comment", "' c\r\nx ' d\r\n", "\r\n ' c\r\nx  ' d"},
+      {"in an open literal", "s = \"ab\r\n\"\r\n", "\r\ns = \"ab\r\n\""},
+      {"after a literal", "s = \"a\"\r\n", "\r\ns = \"a\""},
+  };
+  for (const CodeCase& c : cases) {
+    std::string code = c.in;
+    formatCode(code, "    ", windows);
+    EXPECT_EQ(code, c.out) << c.name;
+  }
+}
+
 TEST(FormatCode, UsesTheIndentUnitGiven) {
   std::string code = "Do\nx\nLoop";
   formatCode(code, "\t");

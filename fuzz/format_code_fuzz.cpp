@@ -1,0 +1,83 @@
+// Fuzz target: formatCode on arbitrary bytes. Checks that no byte of code is
+// lost, added or reordered, that every output line is indented in whole
+// units before non-blank text, and that formatting settles.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format.h"
+
+namespace {
+
+constexpr std::string_view kUnit = "    ";
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "formatCode: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string withoutBlanksAndLineFeeds(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n') kept.push_back(c);
+  }
+  return kept;
+}
+
+// The lines of formatted code, which starts with an LF unless it is empty.
+std::vector<std::string_view> linesOf(std::string_view formatted) {
+  std::vector<std::string_view> lines;
+  if (formatted.empty()) return lines;
+  check(formatted.front() == '\n', "output does not start with an LF");
+  formatted.remove_prefix(1);
+  for (;;) {
+    const std::size_t lf = formatted.find('\n');
+    lines.push_back(formatted.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    formatted.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+void checkIndentation(std::string_view line) {
+  check(!line.empty(), "an empty line");
+  std::size_t spaces = 0;
+  while (spaces < line.size() && line[spaces] == ' ') ++spaces;
+  check(spaces < line.size(), "a blank line");
+  const std::string_view text = line.substr(spaces);
+  if (spaces % kUnit.size() == 1 && text.front() == '\'') return;  // a comment: one space more
+  check(spaces % kUnit.size() == 0, "indentation not a whole number of units");
+  check(text.front() != '\t', "text starts with a tab");
+}
+
+std::string formatted(std::string code) {
+  formatCode(code, kUnit);
+  return code;
+}
+
+std::vector<std::string_view> textsOf(const std::vector<std::string_view>& lines) {
+  std::vector<std::string_view> texts;
+  for (std::string_view line : lines) texts.push_back(line.substr(line.find_first_not_of(' ')));
+  return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string once = formatted(input);
+  check(withoutBlanksAndLineFeeds(once) == withoutBlanksAndLineFeeds(input), "code bytes lost, added or moved");
+  const auto lines = linesOf(once);
+  for (std::string_view line : lines) checkIndentation(line);
+
+  const std::string twice = formatted(once);
+  const std::string thrice = formatted(twice);
+  check(textsOf(linesOf(thrice)) == textsOf(linesOf(twice)), "a third pass changed a line's text");
+  return 0;
+}
