@@ -1,6 +1,8 @@
 // Fuzz target: formatCode on arbitrary bytes. Checks that no byte of code is
 // lost, added or reordered, that every output line is indented in whole
-// units before non-blank text, and that formatting settles.
+// units before non-blank text, that formatting settles, and that reading
+// and writing CR LF line ends gives what converting the text before and
+// after would.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +69,25 @@ std::vector<std::string_view> textsOf(const std::vector<std::string_view>& lines
   return texts;
 }
 
+// `text` as a reader of Windows files sees it: each CR right before an LF
+// dropped.
+std::string withoutCrBeforeLf(std::string_view text) {
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lf.push_back(text[i]);
+  }
+  return lf;
+}
+
+std::string withCrLf(std::string_view text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,5 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string twice = formatted(once);
   const std::string thrice = formatted(twice);
   check(textsOf(linesOf(thrice)) == textsOf(linesOf(twice)), "a third pass changed a line's text");
+
+  std::string windows = input;
+  formatCode(windows, kUnit, {.dropCrBeforeLf = true, .separator = "\r\n"});
+  check(windows == withCrLf(formatted(withoutCrBeforeLf(input))), "CR LF line ends handled otherwise than converted");
   return 0;
 }

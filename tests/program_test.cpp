@@ -2,6 +2,7 @@
 // every way a run can fail.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "generator.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +39,22 @@ struct Outcome {
   int status;  // exit status, or -1 if the program did not exit normally
   std::string out;
   std::string err;
+  long peakKib;  // peak resident memory
 };
+
+// The sanitizers reserve far more address space than any limit a test can
+// set, and change how much memory a run takes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A fresh, empty folder that is removed again with the fixture.
 class ProgramTest : public ::testing::Test {
@@ -76,8 +94,10 @@ class ProgramTest : public ::testing::Test {
       _exit(127);
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath)};
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
+    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath),
+                    usage.ru_maxrss};
     fs::remove(outPath);
     fs::remove(errPath);
     return outcome;
@@ -147,6 +167,31 @@ TEST_F(ProgramTest, Reports) {
   }
 }
 
+// The code section of a report: what lies between its header and its
+// closing lines.
+std::string codeSection(const std::string& report, const std::string& lineEnd) {
+  const std::string head = "Your beautiful code:" + lineEnd + kRule + lineEnd + lineEnd;
+  const std::string tail = lineEnd + kRule + lineEnd + std::string(27, ' ') + "Re-indented by vbindent" + lineEnd +
+                           std::string(27, ' ') + "https://example.org/vbindent" + lineEnd;
+  EXPECT_TRUE(report.starts_with(head) && report.ends_with(tail));
+  return report.substr(head.size(), report.size() - head.size() - tail.size());
+}
+
+// Real code settles in one pass: formatting the code of a report again
+// gives the same report.
+TEST_F(ProgramTest, FormattedCodeStaysAsItIs) {
+  std::vector<std::pair<std::string, std::string>> inputs = {{"the example", readBytes(EXAMPLES_DIR "/in.txt")}};
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    inputs.emplace_back("generated, seed " + std::to_string(seed), generateModules(30000, seed, seed % 2 == 0));
+  }
+  for (const auto& [name, input] : inputs) {
+    const std::string first = format(input);
+    const std::size_t lf = input.find('\n');
+    const std::string lineEnd = lf != std::string::npos && lf > 0 && input[lf - 1] == '\r' ? "\r\n" : "\n";
+    EXPECT_EQ(format(codeSection(first, lineEnd)), first) << name;
+  }
+}
+
 TEST_F(ProgramTest, OverwritesAnEarlierReport) {
   writeBytes(dir_ / "out.txt", std::string(100000, 'x'));
   EXPECT_EQ(format("a\n"), report("a\n"));
@@ -205,6 +250,38 @@ TEST_F(ProgramTest, UnwritableOutput) {
   outcome = run();
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "vbindent: out.txt: No space left on device\n");
+}
+
+TEST_F(ProgramTest, OutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  constexpr rlim_t kLimit = rlim_t{64} << 20;
+  writeBytes(dir_ / "in.txt", std::string(kLimit, 'x'));
+  writeBytes(dir_ / "out.txt", "an earlier report\n");
+  const Outcome outcome = run({}, kLimit);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "vbindent: out of memory\n");
+  EXPECT_EQ(readBytes(dir_ / "out.txt"), "an earlier report\n");
+}
+
+// A file that is one long line, as binary junk or a file with lone CRs
+// for line ends can be, is formatted whole and in bounded memory.
+TEST_F(ProgramTest, HugeFileWithoutLineFeeds) {
+  const std::string piece = "x  =  \"a  b\" \r";
+  const std::string normalised = "x = \"a  b\" \r";
+  const std::size_t count = (std::size_t{200} << 20) / piece.size();
+  std::string input;
+  input.reserve(count * piece.size());
+  for (std::size_t i = 0; i < count; ++i) input += piece;
+  writeBytes(dir_ / "in.txt", input);
+  const std::size_t inputSize = input.size();
+  std::string().swap(input);
+
+  const Outcome outcome = run();
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(fs::file_size(dir_ / "out.txt"), report("").size() + count * normalised.size() + 1);
+  if (!kSanitized) {
+    EXPECT_LE(outcome.peakKib, static_cast<long>((inputSize * 22 / 10 + (std::size_t{16} << 20)) / 1024));
+  }
 }
 
 }  // namespace
