@@ -23,19 +23,28 @@ struct Random {
   }
 };
 
-constexpr std::array<std::string_view, 12> kNames = {
-    "total", "count", "i", "j", "msg", "rs", "customerName", "orderId", "price", "qty", "result", "buffer"};
-constexpr std::array<std::string_view, 8> kCalls = {
-    "LoadOrders", "SaveSettings", "lstItems.AddItem", "Debug.Print", "RefreshGrid", "LogError", "ws.Cells.Clear",
-    "MsgBox"};
-constexpr std::array<std::string_view, 10> kLiterals = {
-    "\"Can't open the file\"", "\"Say \"\"hello\"\" twice\"", "\"  padded  \"", "\"C:\\Data\\orders.mdb\"",
-    "\"It's done\"", "\"\"", "\"a 'quoted' word\"", "\"Total: \"", "\"SELECT * FROM Orders WHERE Id = \"",
-    "\"x _\""};
-constexpr std::array<std::string_view, 8> kComments = {
-    "' check the input first", "'TODO: handle errors", "' can't happen, but just in case",
-    "'   keep in step with the \"Orders\" table", "' loop over every row _", "'", "''' doc comment",
-    "' see note above"};
+constexpr std::array<std::string_view, 12> kNames = {"total",        "count",   "i",     "j",   "msg",    "rs",
+                                                     "customerName", "orderId", "price", "qty", "result", "buffer"};
+constexpr std::array<std::string_view, 8> kCalls = {"LoadOrders",  "SaveSettings", "lstItems.AddItem", "Debug.Print",
+                                                    "RefreshGrid", "LogError",     "ws.Cells.Clear",   "MsgBox"};
+constexpr std::array<std::string_view, 10> kLiterals = {"\"Can't open the file\"",
+                                                        R"("Say ""hello"" twice")",
+                                                        "\"  padded  \"",
+                                                        R"("C:\Data\orders.mdb")",
+                                                        "\"It's done\"",
+                                                        "\"\"",
+                                                        "\"a 'quoted' word\"",
+                                                        "\"Total: \"",
+                                                        "\"SELECT * FROM Orders WHERE Id = \"",
+                                                        "\"x _\""};
+constexpr std::array<std::string_view, 8> kComments = {"' check the input first",
+                                                       "'TODO: handle errors",
+                                                       "' can't happen, but just in case",
+                                                       "'   keep in step with the \"Orders\" table",
+                                                       "' loop over every row _",
+                                                       "'",
+                                                       "''' doc comment",
+                                                       "' see note above"};
 constexpr std::array<std::string_view, 6> kTypes = {"Long", "String", "Integer", "Variant", "Currency", "Boolean"};
 
 struct Writer {
@@ -91,8 +100,8 @@ struct Writer {
         line(level + 1, expression());
         break;
       case 4:
-        line(level, "If " + std::string(random.pick(kNames)) + " > 0 Then " + std::string(random.pick(kNames)) +
-                        " = 0");
+        line(level,
+             "If " + std::string(random.pick(kNames)) + " > 0 Then " + std::string(random.pick(kNames)) + " = 0");
         break;
       case 5:
         indent(level);

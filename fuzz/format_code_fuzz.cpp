@@ -5,8 +5,8 @@
 // after would.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +65,7 @@ std::string formatted(std::string code) {
 
 std::vector<std::string_view> textsOf(const std::vector<std::string_view>& lines) {
   std::vector<std::string_view> texts;
+  texts.reserve(lines.size());
   for (std::string_view line : lines) texts.push_back(line.substr(line.find_first_not_of(' ')));
   return texts;
 }

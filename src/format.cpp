@@ -13,17 +13,19 @@ namespace {
 // ---- Block keywords -------------------------------------------------------
 // A line belongs to at most one list: no two lists share a first word.
 
+// One group of keywords a line.
+// clang-format off
 constexpr std::array<std::string_view, 37> kBlockOpeners = {
-    "if", "for", "with", "do", "select",  //
-    "sub", "function", "property", "type",  //
-    "static sub", "static function", "static property", "static type",  //
-    "private sub", "friend sub", "public sub",  //
-    "private function", "friend function", "public function",  //
-    "private property", "friend property", "public property",  //
-    "private type", "friend type", "public type",  //
-    "private static sub", "friend static sub", "public static sub",  //
-    "private static function", "friend static function", "public static function",  //
-    "private static property", "friend static property", "public static property",  //
+    "if", "for", "with", "do", "select",
+    "sub", "function", "property", "type",
+    "static sub", "static function", "static property", "static type",
+    "private sub", "friend sub", "public sub",
+    "private function", "friend function", "public function",
+    "private property", "friend property", "public property",
+    "private type", "friend type", "public type",
+    "private static sub", "friend static sub", "public static sub",
+    "private static function", "friend static function", "public static function",
+    "private static property", "friend static property", "public static property",
     "private static type", "friend static type", "public static type",
 };
 
@@ -33,6 +35,7 @@ constexpr std::array<std::string_view, 9> kBlockClosers = {
 };
 
 constexpr std::array<std::string_view, 3> kBlockMiddles = {"else", "elseif", "case"};
+// clang-format on
 
 // A word of up to eight bytes, lower-cased and packed into an integer.
 constexpr std::uint64_t packWord(std::string_view word) {
@@ -111,8 +114,7 @@ int blockKind(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
   return text.size() == lowerWord.size() &&
-         std::equal(text.begin(), text.end(), lowerWord.begin(),
-                    [](char a, char b) { return toLower(a) == b; });
+         std::equal(text.begin(), text.end(), lowerWord.begin(), [](char a, char b) { return toLower(a) == b; });
 }
 
 // Precondition: `lowerWord` is not empty.

@@ -64,9 +64,7 @@ bool startWith(std::span<const std::string_view> keywords, std::string_view line
 
 // `c` with A-Z turned into a-z; every other byte as it is, whatever the
 // locale.
-constexpr char toLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+constexpr char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True if `line`, a normalised line, is a single-line If: an If statement
 // with more code after its Then. Only the code before the line's comment is

@@ -36,12 +36,15 @@ constexpr std::string_view kBannerAddress = "                           https://
 // every four kilobytes, which takes longer than formatting them. Only an
 // advice; a system without them ignores it.
 void adviseHugePages(char* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (bytes < 2 * kHugePage) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  // madvise wants the start aligned; the huge pages lie wholly inside.
+  const std::size_t skip = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+  const std::size_t length = (bytes - skip) / kHugePage * kHugePage;
 #ifdef MADV_HUGEPAGE
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  madvise(data + skip, length, MADV_HUGEPAGE);
+#else
+  (void)length;
 #endif
 }
 

@@ -30,8 +30,7 @@ TEST(FormatCode, Scenarios) {
       {"plain lines", "a\nb\n", "\na\nb"},
       {"no final LF", "a\nb", "\na\nb"},
       {"input indentation is thrown away", "\t\tx\n        y\n", "\nx\ny"},
-      {"If Else End If", "If a Then\nb\nElse\nc\nEnd If\nd",
-       "\nIf a Then\n    b\nElse\n    c\nEnd If\nd"},
+      {"If Else End If", "If a Then\nb\nElse\nc\nEnd If\nd", "\nIf a Then\n    b\nElse\n    c\nEnd If\nd"},
       {"Select Case inside a Sub", "Sub S()\nSelect Case x\nCase 1\ny\nCase Else\nz\nEnd Select\nEnd Sub",
        "\nSub S()\n    Select Case x\n    Case 1\n        y\n    Case Else\n        z\n    End Select\nEnd Sub"},
       {"deep nesting", "For i\nFor j\nFor k\nDo\nx\nLoop\nNext\nNext\nNext\ny",
@@ -47,19 +46,15 @@ TEST(FormatCode, Scenarios) {
       {"continued statement", "Sub S()\nx = a + _\nb + _\nc\ny\nEnd Sub",
        "\nSub S()\n    x = a + _\n        b + _\n        c\n    y\nEnd Sub"},
       {"a blank line takes the extra unit", "x = a _\n\ny", "\nx = a _\ny"},
-      {"a continued opener", "If a And _\nb Then\nc\nEnd If\nd",
-       "\nIf a And _\n        b Then\n    c\nEnd If\nd"},
-      {"a closer after a continued line", "Sub S()\nx = _\nEnd Sub\ny",
-       "\nSub S()\n    x = _\n    End Sub\ny"},
+      {"a continued opener", "If a And _\nb Then\nc\nEnd If\nd", "\nIf a And _\n        b Then\n    c\nEnd If\nd"},
+      {"a closer after a continued line", "Sub S()\nx = _\nEnd Sub\ny", "\nSub S()\n    x = _\n    End Sub\ny"},
       {"a middle line after a continued line", "If a Then\nx = _\nElse\ny\nEnd If",
        "\nIf a Then\n    x = _\n    Else\n    y\nEnd If"},
       {"continued line at the end", "x = _", "\nx = _"},
       {"comment lines stand one space in", "Sub S()\n' note\n  x = 1 '  why\nEnd Sub",
        "\nSub S()\n     ' note\n    x = 1  '  why\nEnd Sub"},
-      {"CR is an ordinary byte", "If a Then\r\nx\r\n\r\nEnd If\r",
-       "\nIf a Then\r\nx\r\n\r\nEnd If\r"},
-      {"NUL is an ordinary byte", "\0a\nIf b Then\n\0\nEnd If\n\0"s,
-       "\n\0a\nIf b Then\n    \0\nEnd If\n\0"s},
+      {"CR is an ordinary byte", "If a Then\r\nx\r\n\r\nEnd If\r", "\nIf a Then\r\nx\r\n\r\nEnd If\r"},
+      {"NUL is an ordinary byte", "\0a\nIf b Then\n\0\nEnd If\n\0"s, "\n\0a\nIf b Then\n    \0\nEnd If\n\0"s},
   };
   for (const CodeCase& c : cases) {
     EXPECT_EQ(formatted(c.in), c.out) << c.name;
@@ -95,13 +90,13 @@ TEST(FormatCode, UsesTheIndentUnitGiven) {
 TEST(FormatCode, LongAndDeepInputsKeepEveryLine) {
   // Deep nesting makes the output far longer than the input, so the output
   // buffer has to grow several times along the way.
-  constexpr int kDepth = 2000;
+  constexpr std::size_t kDepth = 2000;
   std::string code;
-  for (int i = 0; i < kDepth; ++i) code += "Do\n";
-  for (int i = 0; i < kDepth; ++i) code += "Loop\n";
+  for (std::size_t i = 0; i < kDepth; ++i) code += "Do\n";
+  for (std::size_t i = 0; i < kDepth; ++i) code += "Loop\n";
   std::string expected;
-  for (int i = 0; i < kDepth; ++i) expected.append("\n").append(4 * i, ' ').append("Do");
-  for (int i = kDepth - 1; i >= 0; --i) expected.append("\n").append(4 * i, ' ').append("Loop");
+  for (std::size_t i = 0; i < kDepth; ++i) expected.append("\n").append(4 * i, ' ').append("Do");
+  for (std::size_t i = kDepth; i-- > 0;) expected.append("\n").append(4 * i, ' ').append("Loop");
   EXPECT_EQ(formatted(code), expected);
 }
 

@@ -32,7 +32,7 @@ TEST(FormatAndMarkLine, CutsBlankRunsOutsideLiteralsAndComments) {
       {"    x   =  1", "x = 1", 0},
       {"x = 1   ", "x = 1 ", 0},
       {"\t \tx", "x", 0},
-      {"x\t  = 1", "x\t= 1", 0},   // a run keeps its first byte
+      {"x\t  = 1", "x\t= 1", 0},  // a run keeps its first byte
       {"x \t\t= 1", "x = 1", 0},
       {"a\0  b"sv, "a\0 b"sv, 0},  // NUL is an ordinary byte
       {"x\r  y\r", "x\r y\r", 0},
@@ -161,9 +161,8 @@ TEST(StartWith, NeedsTheWholeKeywordThenASpaceOrTheEnd) {
     std::string_view line;
     bool expected;
   } const cases[] = {
-      {"end if", true}, {"END IF x", true}, {"Next", true},     {"next i", true},
-      {"end ifx", false}, {"end\tif", false}, {"nex", false},   {" next", false},
-      {"next\t", false},  {"", false},        {"end  if", false}, {"nextx", false},
+      {"end if", true}, {"END IF x", true}, {"Next", true},    {"next i", true}, {"end ifx", false}, {"end\tif", false},
+      {"nex", false},   {" next", false},   {"next\t", false}, {"", false},      {"end  if", false}, {"nextx", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(startWith(keywords, c.line), c.expected) << "line «" << c.line << "»";

@@ -1,12 +1,11 @@
 // The built vbindent, run in scratch folders: golden reports, line ends and
 // every way a run can fail.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,8 +116,8 @@ class ProgramTest : public ::testing::Test {
 };
 
 const std::string kRule(67, '-');
-const std::string kBanner = std::string(27, ' ') + "Re-indented by vbindent\n" + std::string(27, ' ') +
-                            "https://example.org/vbindent\n";
+const std::string kBanner =
+    std::string(27, ' ') + "Re-indented by vbindent\n" + std::string(27, ' ') + "https://example.org/vbindent\n";
 
 // The report around formatted code lines, each given with its LF.
 std::string report(const std::string& lines) {
@@ -137,8 +136,8 @@ std::string withCrLf(const std::string& text) {
 // Each folder under golden/ holds an in.txt and the out.txt expected of it.
 TEST_F(ProgramTest, GoldenReports) {
   std::vector<fs::path> cases;
-  for (const auto& entry : fs::directory_iterator(GOLDEN_DIR)) cases.push_back(entry.path());
-  cases.push_back(EXAMPLES_DIR);
+  for (const auto& entry : fs::directory_iterator(GOLDEN_DIR)) cases.emplace_back(entry.path());
+  cases.emplace_back(EXAMPLES_DIR);
   ASSERT_GT(cases.size(), 1U);
   for (const fs::path& golden : cases) {
     EXPECT_EQ(format(readBytes(golden / "in.txt")), readBytes(golden / "out.txt")) << golden;
