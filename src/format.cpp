@@ -37,76 +37,40 @@ constexpr std::array<std::string_view, 9> kBlockClosers = {
 constexpr std::array<std::string_view, 3> kBlockMiddles = {"else", "elseif", "case"};
 // clang-format on
 
-// A word of up to eight bytes, lower-cased and packed into an integer.
-constexpr std::uint64_t packWord(std::string_view word) {
-  std::uint64_t packed = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    packed |= std::uint64_t{static_cast<unsigned char>(toLower(word[i]))} << (8 * i);
-  }
-  return packed;
-}
-
 constexpr std::size_t kMaxFirstWord = 8;
 
-// The distinct first words of `keywords`, packed, then zeros.
-template <std::size_t N>
-constexpr std::array<std::uint64_t, N> firstWordsOf(const std::array<std::string_view, N>& keywords) {
-  std::array<std::uint64_t, N> words{};
-  std::size_t count = 0;
-  for (std::string_view keyword : keywords) {
-    const std::string_view first = keyword.substr(0, keyword.find(' '));
-    if (first.size() > kMaxFirstWord) throw "a first word too long to pack";
-    const std::uint64_t word = packWord(first);
-    if (std::find(words.begin(), words.begin() + count, word) == words.begin() + count) words[count++] = word;
-  }
-  return words;
-}
-
-constexpr auto kOpenerFirstWords = firstWordsOf(kBlockOpeners);
-constexpr auto kCloserFirstWords = firstWordsOf(kBlockClosers);
-constexpr auto kMiddleFirstWords = firstWordsOf(kBlockMiddles);
-
-// Precondition: `word` is not 0, which ends the list.
-template <std::size_t N>
-bool isAmong(std::uint64_t word, const std::array<std::uint64_t, N>& words) {
-  for (std::uint64_t w : words) {
-    if (w == word) return true;
-    if (w == 0) return false;
-  }
-  return false;
-}
-
 // For each first-word length, a bit per letter a-z: set if the first word
-// of some block keyword has that length and starts with that letter. A
-// cheap test that most lines fail.
-constexpr auto kFirstWordShapes = [] {
-  std::array<std::uint32_t, kMaxFirstWord + 1> shapes{};
-  auto add = [&](auto const& keywords) {
-    for (std::string_view keyword : keywords) {
-      const std::size_t length = std::min(keyword.find(' '), keyword.size());
-      shapes[length] |= std::uint32_t{1} << (keyword[0] - 'a');
-    }
-  };
-  add(kBlockOpeners);
-  add(kBlockClosers);
-  add(kBlockMiddles);
-  return shapes;
-}();
+// of some keyword in the list has that length and starts with that letter.
+// A cheap test that most lines fail for every list.
+using FirstWordShapes = std::array<std::uint32_t, kMaxFirstWord + 1>;
 
-// The kind of a normalised line, from its first words. Its first word
-// picks the one list that can match, which spares most lines the lists.
+template <std::size_t N>
+constexpr FirstWordShapes firstWordShapesOf(const std::array<std::string_view, N>& keywords) {
+  FirstWordShapes shapes{};
+  for (std::string_view keyword : keywords) {
+    const std::size_t length = std::min(keyword.find(' '), keyword.size());
+    if (length > kMaxFirstWord) throw "a first word longer than kMaxFirstWord";
+    shapes[length] |= std::uint32_t{1} << (keyword[0] - 'a');
+  }
+  return shapes;
+}
+
+constexpr FirstWordShapes kOpenerShapes = firstWordShapesOf(kBlockOpeners);
+constexpr FirstWordShapes kCloserShapes = firstWordShapesOf(kBlockClosers);
+constexpr FirstWordShapes kMiddleShapes = firstWordShapesOf(kBlockMiddles);
+
+// The kind of a normalised line, from its first words. A list is searched
+// only when the line's first word has the shape of one of its first words.
 int blockKind(std::string_view text) {
   std::size_t length = 0;
   while (length < text.size() && length <= kMaxFirstWord && text[length] != ' ') ++length;
   if (length == 0 || length > kMaxFirstWord) return kPlain;
   const auto letter = static_cast<unsigned>(toLower(text[0]) - 'a');
-  if (letter >= 26 || ((kFirstWordShapes[length] >> letter) & 1U) == 0) return kPlain;
-  const std::uint64_t word = packWord(text.substr(0, length));
-  if (isAmong(word, kOpenerFirstWords)) {
-    return startWith(kBlockOpeners, text) && !checkForIfThen(text) ? kOpensBlock : kPlain;
-  }
-  if (isAmong(word, kCloserFirstWords)) return startWith(kBlockClosers, text) ? kClosesBlock : kPlain;
-  if (isAmong(word, kMiddleFirstWords)) return startWith(kBlockMiddles, text) ? kMiddleOfBlock : kPlain;
+  if (letter >= 26) return kPlain;
+  auto fits = [&](const FirstWordShapes& shapes) { return ((shapes[length] >> letter) & 1U) != 0; };
+  if (fits(kOpenerShapes) && startWith(kBlockOpeners, text)) return checkForIfThen(text) ? kPlain : kOpensBlock;
+  if (fits(kCloserShapes) && startWith(kBlockClosers, text)) return kClosesBlock;
+  if (fits(kMiddleShapes) && startWith(kBlockMiddles, text)) return kMiddleOfBlock;
   return kPlain;
 }
 
@@ -158,8 +122,9 @@ ByteClass classOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; 
 }  // namespace
 
 bool startWith(std::span<const std::string_view> keywords, std::string_view line) {
+  const char first = line.empty() ? '\0' : toLower(line[0]);
   for (std::string_view keyword : keywords) {
-    if (line.size() < keyword.size()) continue;
+    if (keyword[0] != first || line.size() < keyword.size()) continue;
     if (line.size() > keyword.size() && line[keyword.size()] != ' ') continue;
     if (equalsIgnoringCase(line.substr(0, keyword.size()), keyword)) return true;
   }

@@ -57,9 +57,10 @@ void splitToLines(std::string_view text, OnLine&& onLine) {
 // space; literals and comments are copied as they stand.
 int formatAndMarkLine(std::string_view line, std::string& text);
 
-// True if `line` starts with one of `keywords` (lower-case, words joined by
-// single spaces), ignoring the case of A-Z, and the keyword is the whole
-// line or is followed by a space.
+// True if `line` starts with one of `keywords`, ignoring the case of A-Z,
+// and the keyword is the whole line or is followed by a space.
+// Precondition: every keyword is lower-case, not empty, and has its words
+// joined by single spaces.
 bool startWith(std::span<const std::string_view> keywords, std::string_view line);
 
 // `c` with A-Z turned into a-z; every other byte as it is, whatever the
