@@ -1,8 +1,9 @@
-// Fuzz target: formatCode on arbitrary bytes. Checks that no byte of code is
-// lost, added or reordered, that every output line is indented in whole
-// units before non-blank text, that formatting settles, and that reading
-// and writing CR LF line ends gives what converting the text before and
-// after would.
+// Fuzz target: formatCode on arbitrary bytes. Checks that it gives what
+// the plain line-by-line algorithm gives, that no byte of code is lost,
+// added or reordered, that every output line is indented in whole units
+// before non-blank text, that formatting settles, and that reading and
+// writing CR LF line ends gives what converting the text before and after
+// would.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "format.h"
+#include "text.h"
 
 namespace {
 
@@ -70,6 +72,34 @@ std::vector<std::string_view> textsOf(const std::vector<std::string_view>& lines
   return texts;
 }
 
+// formatCode the plain way: the text cut into lines, each line normalised
+// and marked on its own, and the marks turned into indentation.
+std::string formattedLineByLine(const std::string& code) {
+  std::string result;
+  std::string text;
+  int level = 0;
+  bool continuation = false;
+  splitToLines(code, [&](std::string_view line) {
+    const int mark = formatAndMarkLine(line, text);
+    int indent = level;
+    if ((mark & kKindMask) == kClosesBlock) indent = --level;
+    if ((mark & kKindMask) == kMiddleOfBlock) indent = level - 1;
+    if ((mark & kKindMask) == kOpensBlock) ++level;
+    if (continuation) {
+      ++indent;
+    } else if (indent < 0) {
+      indent = 0;
+    }
+    continuation = (mark & kContinued) != 0;
+    if (level < 0) level = 0;
+    if (trim(text).empty()) return;
+    result += '\n';
+    for (int i = 0; i < indent; ++i) result += kUnit;
+    result += text;
+  });
+  return result;
+}
+
 // `text` as a reader of Windows files sees it: each CR right before an LF
 // dropped.
 std::string withoutCrBeforeLf(std::string_view text) {
@@ -94,6 +124,7 @@ std::string withCrLf(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string once = formatted(input);
+  check(once == formattedLineByLine(input), "differs from formatting line by line");
   check(withoutBlanksAndLineFeeds(once) == withoutBlanksAndLineFeeds(input), "code bytes lost, added or moved");
   const auto lines = linesOf(once);
   for (std::string_view line : lines) checkIndentation(line);

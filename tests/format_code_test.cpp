@@ -51,6 +51,7 @@ TEST(FormatCode, Scenarios) {
       {"a middle line after a continued line", "If a Then\nx = _\nElse\ny\nEnd If",
        "\nIf a Then\n    x = _\n    Else\n    y\nEnd If"},
       {"continued line at the end", "x = _", "\nx = _"},
+      {"an underscore alone after indentation", "x = a +\n    _\ny\n\t_\nz", "\nx = a +\n_\n    y\n_\nz"},
       {"comment lines stand one space in", "Sub S()\n' note\n  x = 1 '  why\nEnd Sub",
        "\nSub S()\n     ' note\n    x = 1  '  why\nEnd Sub"},
       {"CR is an ordinary byte", "If a Then\r\nx\r\n\r\nEnd If\r", "\nIf a Then\r\nx\r\n\r\nEnd If\r"},
