@@ -57,8 +57,13 @@ int readFile(const char* path, std::string& text) {
     const auto size = static_cast<std::size_t>(info.st_size);
     // formatCode writes its output over the input, and moves the input
     // back into this room when the output grows past it. Room that is not
-    // used costs no memory.
-    text.reserve(size + size / 2 + 4096);
+    // used costs no memory; where address space is short, less will do
+    // for code whose indentation changes little.
+    try {
+      text.reserve(size + size / 2 + 4096);
+    } catch (const std::bad_alloc&) {
+      text.reserve(size + size / 16 + 65536);
+    }
     adviseHugePages(text.data(), text.capacity());
   }
   // Reading through a small buffer that stays in the cache costs less than

@@ -262,6 +262,19 @@ TEST_F(ProgramTest, OutOfMemory) {
   EXPECT_EQ(readBytes(dir_ / "out.txt"), "an earlier report\n");
 }
 
+// Room for the output to grow into is a help, not a need.
+TEST_F(ProgramTest, FormatsWithoutRoomToGrowInto) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  constexpr rlim_t kLimit = rlim_t{64} << 20;
+  std::string input;
+  while (input.size() < kLimit * 5 / 8) input += "x = 1\n";
+  writeBytes(dir_ / "in.txt", input);
+  const Outcome outcome = run({}, kLimit);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fs::file_size(dir_ / "out.txt"), report("").size() + input.size());
+}
+
 // A file that is one long line, as binary junk or a file with lone CRs
 // for line ends can be, is formatted whole and in bounded memory.
 TEST_F(ProgramTest, HugeFileWithoutLineFeeds) {
