@@ -115,14 +115,14 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// What a report has before and after the code lines.
 const std::string kRule(67, '-');
-const std::string kBanner =
-    std::string(27, ' ') + "Re-indented by vbindent\n" + std::string(27, ' ') + "https://example.org/vbindent\n";
+const std::string kHead = "Your beautiful code:\n" + kRule + "\n\n";
+const std::string kTail = "\n" + kRule + "\n" + std::string(27, ' ') + "Re-indented by vbindent\n" +
+                          std::string(27, ' ') + "https://example.org/vbindent\n";
 
 // The report around formatted code lines, each given with its LF.
-std::string report(const std::string& lines) {
-  return "Your beautiful code:\n" + kRule + "\n\n" + lines + "\n" + kRule + "\n" + kBanner;
-}
+std::string report(const std::string& lines) { return kHead + lines + kTail; }
 
 std::string withCrLf(const std::string& text) {
   std::string converted;
@@ -168,10 +168,9 @@ TEST_F(ProgramTest, Reports) {
 
 // The code section of a report: what lies between its header and its
 // closing lines.
-std::string codeSection(const std::string& report, const std::string& lineEnd) {
-  const std::string head = "Your beautiful code:" + lineEnd + kRule + lineEnd + lineEnd;
-  const std::string tail = lineEnd + kRule + lineEnd + std::string(27, ' ') + "Re-indented by vbindent" + lineEnd +
-                           std::string(27, ' ') + "https://example.org/vbindent" + lineEnd;
+std::string codeSection(const std::string& report, bool crlf) {
+  const std::string head = crlf ? withCrLf(kHead) : kHead;
+  const std::string tail = crlf ? withCrLf(kTail) : kTail;
   EXPECT_TRUE(report.starts_with(head) && report.ends_with(tail));
   return report.substr(head.size(), report.size() - head.size() - tail.size());
 }
@@ -179,15 +178,19 @@ std::string codeSection(const std::string& report, const std::string& lineEnd) {
 // Real code settles in one pass: formatting the code of a report again
 // gives the same report.
 TEST_F(ProgramTest, FormattedCodeStaysAsItIs) {
-  std::vector<std::pair<std::string, std::string>> inputs = {{"the example", readBytes(EXAMPLES_DIR "/in.txt")}};
+  struct Input {
+    std::string name;
+    std::string text;
+    bool crlf;
+  };
+  std::vector<Input> inputs = {{"the example", readBytes(EXAMPLES_DIR "/in.txt"), false}};
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    inputs.emplace_back("generated, seed " + std::to_string(seed), generateModules(30000, seed, seed % 2 == 0));
+    const bool crlf = seed % 2 == 0;
+    inputs.push_back({"generated, seed " + std::to_string(seed), generateModules(30000, seed, crlf), crlf});
   }
-  for (const auto& [name, input] : inputs) {
-    const std::string first = format(input);
-    const std::size_t lf = input.find('\n');
-    const std::string lineEnd = lf != std::string::npos && lf > 0 && input[lf - 1] == '\r' ? "\r\n" : "\n";
-    EXPECT_EQ(format(codeSection(first, lineEnd)), first) << name;
+  for (const Input& input : inputs) {
+    const std::string first = format(input.text);
+    EXPECT_EQ(format(codeSection(first, input.crlf)), first) << input.name;
   }
 }
 
