@@ -33,11 +33,14 @@ struct LineEnds {
 // starts with the separator unless it is empty, and never ends with one. An
 // empty `code` stays empty. Every byte other than LF, NUL and CR included,
 // is ordinary text, but for a CR that `lineEnds` drops.
+// The output is written over the input in `code`'s own buffer; capacity
+// beyond its size is room to grow into without reallocating.
 void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnds = {});
 
 // Calls `onLine(std::string_view)` for each line of `text`, in order. An LF
 // ends a line, even an empty one; what follows the last LF is a line only if
-// it is not empty. The views point into `text`.
+// it is not empty. The views point into `text`. These are the lines of
+// formatCode, which finds their ends as it scans them.
 template <typename OnLine>
 void splitToLines(std::string_view text, OnLine&& onLine) {
   const char* p = text.data();
