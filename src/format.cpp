@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -144,6 +145,37 @@ bool checkForIfThen(std::string_view line) {
 
 namespace {
 
+// The index of the first byte from t[i] on that ends a run of plain text
+// and single blanks: a quote, an apostrophe, an LF, or a blank followed by
+// a blank. Sixteen bytes at a time while seventeen can be read before
+// `end`, then byte by byte; the line's LF ends the search.
+std::size_t endOfPlainRun(const char* t, std::size_t i, const char* end) {
+  using Bytes = char __attribute__((vector_size(16)));
+  while (t + i + 17 <= end) {
+    Bytes here;
+    Bytes next;
+    std::memcpy(&here, t + i, sizeof here);
+    std::memcpy(&next, t + i + 1, sizeof next);
+    const auto blank = (here == ' ') | (here == '\t');
+    const auto nextBlank = (next == ' ') | (next == '\t');
+    const auto stops = (here == '"') | (here == '\'') | (here == '\n') | (blank & nextBlank);
+    std::array<std::uint64_t, 2> halves{};
+    std::memcpy(halves.data(), &stops, sizeof halves);
+    for (std::uint64_t half : halves) {
+      if (half != 0) {
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half);
+        return i + static_cast<std::size_t>(bit / 8);
+      }
+      i += 8;
+    }
+  }
+  for (;;) {
+    const ByteClass c = classOf(t[i]);
+    if (c != kText && (c != kBlank || classOf(t[i + 1]) == kBlank)) return i;
+    ++i;
+  }
+}
+
 // What normalizeInPlace found out about a line.
 struct Scan {
   std::size_t length;  // of the line as it came in: the index of its LF
@@ -183,11 +215,7 @@ Scan normalizeInPlace(char* t, const char* end, bool spaceBefore, CrRule cr) {
     // A run of plain text and single blanks stays as it stands, and need
     // not even move unless some byte before it has been dropped.
     const std::size_t run = i;
-    for (;;) {
-      const ByteClass c = classOf(t[i]);
-      if (c != kText && (c != kBlank || classOf(t[i + 1]) == kBlank)) break;
-      ++i;
-    }
+    i = endOfPlainRun(t, i, end);
     if (classOf(t[i]) == kLineEnd) {
       const std::size_t stop = textEnd(t, i, run, cr);
       const std::size_t length = stop - run;
