@@ -120,7 +120,7 @@ per_byte=$(calc "$instructions / $(bytes in.txt)")
 printf '    %s instructions for %s bytes: %.1f per byte\n' "$instructions" "$(bytes in.txt)" "$per_byte"
 verdict "at most 30 instructions per byte" "$(is "$per_byte <= 30")"
 
-echo "== hostile shapes (each at full and half size: time ratio, peak memory)"
+echo "== hostile shapes (each at full and half size, medians of 5: time ratio, peak memory)"
 shape() {  # shape NAME BYTES: writes ./in.txt
   set +o pipefail  # yes and tr end on a broken pipe
   case "$1" in
@@ -136,9 +136,9 @@ for spec in long-line:50000000 empty-lines:10000000 continued:5000000 quotes:100
   name=${spec%%:*}
   size=${spec#*:}
   shape "$name" $((size / 2))
-  half=$(for ((i = 0; i < 3; i++)); do run vbindent; done | awk '{print $1}' | median)
+  half=$(for ((i = 0; i < 5; i++)); do run vbindent; done | awk '{print $1}' | median)
   shape "$name" "$size"
-  full=$(for ((i = 0; i < 3; i++)); do run vbindent; done | sort -g | awk 'NR == 2')
+  full=$(for ((i = 0; i < 5; i++)); do run vbindent; done | sort -g | awk 'NR == 3')
   t=${full% *}
   peak=${full#* }
   limit=$(calc "2.2 * $size / 1024 + 16384")
