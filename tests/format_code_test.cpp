@@ -17,8 +17,8 @@ struct CodeCase {
   std::string out;
 };
 
-std::string formatted(std::string code) {
-  formatCode(code, "    ");
+std::string formatted(std::string code, LineEnds lineEnds = {}) {
+  formatCode(code, "    ", lineEnds);
   return code;
 }
 
@@ -76,9 +76,7 @@ TEST(FormatCode, WindowsLineEnds) {
       {"after a literal", "s = \"a\"\r\n", "\r\ns = \"a\""},
   };
   for (const CodeCase& c : cases) {
-    std::string code = c.in;
-    formatCode(code, "    ", windows);
-    EXPECT_EQ(code, c.out) << c.name;
+    EXPECT_EQ(formatted(c.in, windows), c.out) << c.name;
   }
 }
 
