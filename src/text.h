@@ -29,6 +29,14 @@ std::size_t countLeadingBlanks(std::string_view s);
 // `s` without the blanks (spaces and tabs) at its end.
 std::string_view withoutTrailingBlanks(std::string_view s);
 
+// ASCII classes, whatever the locale. A word byte may stand in a name:
+// letters, digits, the underscore, and every byte of 8-bit text.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isWordByte(char c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
 // `c` with A-Z turned into a-z; every other byte as it is, whatever the
 // locale.
 constexpr char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -1,0 +1,33 @@
+// The source formatter's indentation pass: re-indents a whole source file
+// by its block structure and changes nothing else. Only the blanks at the
+// start of each line and trailing blanks change; the designer header, every
+// other byte, the line count and each line's own line end stay.
+#ifndef VBINDENT_INDENT_H_
+#define VBINDENT_INDENT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grammar.h"
+#include "style.h"
+
+struct FormatResult {
+  std::string text;           // the formatted source, or the source as it was
+  std::vector<Fault> faults;  // of the block structure, in line order
+  bool internalError = false; // the pass broke its promise; `text` is the source
+};
+
+// Formats `source`, the bytes of a file. When its block structure does not
+// balance, `text` is the source unchanged unless `force` is set; then the
+// text is formatted as well as the faults allow. Either way the faults are
+// returned. Before anything is returned, the result is checked to differ
+// from the source in blanks only; if it does not, the source is returned
+// and internalError set.
+FormatResult formatSource(std::string_view source, const Style& style, bool force);
+
+// True if `after` has the lines of `before`, with the same line ends, but
+// for blanks at the start and end of each line.
+bool differsOnlyInBlanks(std::string_view before, std::string_view after);
+
+#endif  // VBINDENT_INDENT_H_
