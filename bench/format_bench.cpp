@@ -1,10 +1,12 @@
-// Throughput of formatCode on generated modules.
+// Throughput of the two formatters on generated modules: formatCode (the
+// report formatter) and formatSource (the source formatter).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "format.h"
 #include "generator.h"
+#include "indent.h"
 
 namespace {
 
@@ -18,6 +20,16 @@ void BM_FormatCode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
 }
 BENCHMARK(BM_FormatCode)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_FormatSource(benchmark::State& state) {
+  const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, true, true);
+  for (auto _ : state) {
+    const FormatResult result = formatSource(input, Style{}, false);
+    benchmark::DoNotOptimize(result.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(BM_FormatSource)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,6 +52,13 @@ struct Writer {
   Random& random;
   std::string_view eol;
   int indentStyle;  // 0: 4 spaces, 1: tab, 2: 2 spaces, 3: none, 4: any of these per line
+  bool strict;
+
+  std::string_view comment() {
+    std::string_view text = random.pick(kComments);
+    if (strict && text.ends_with(" _")) text.remove_suffix(2);
+    return text;
+  }
 
   void indent(int level) {
     const int style = indentStyle == 4 ? static_cast<int>(random.below(4)) : indentStyle;
@@ -66,7 +73,7 @@ struct Writer {
     indent(level);
     out.append(code);
     if (!code.ends_with('_')) {
-      if (random.chance(8)) out.append(random.chance(50) ? "  " : " ").append(random.pick(kComments));
+      if (random.chance(8)) out.append(random.chance(50) ? "  " : " ").append(comment());
       if (random.chance(3)) out.append(random.chance(50) ? "  " : " \t");
     }
     out.append(eol);
@@ -105,7 +112,7 @@ struct Writer {
         break;
       case 5:
         indent(level);
-        out.append(random.pick(kComments)).append(eol);
+        out.append(comment()).append(eol);
         break;
       case 6:
         line(level, "Dim " + std::string(random.pick(kNames)) + " As " + std::string(random.pick(kTypes)));
@@ -213,12 +220,12 @@ struct Writer {
 
 }  // namespace
 
-std::string generateModules(std::size_t bytes, std::uint64_t seed, bool crlf) {
+std::string generateModules(std::size_t bytes, std::uint64_t seed, bool crlf, bool strict) {
   std::string out;
   out.reserve(bytes + 16384);
   Random random{seed};
   for (std::size_t number = 0; out.size() < bytes; ++number) {
-    Writer writer{out, random, crlf ? "\r\n" : "\n", static_cast<int>(random.below(5))};
+    Writer writer{out, random, crlf ? "\r\n" : "\n", static_cast<int>(random.below(5)), strict};
     writer.module(number);
   }
   return out;

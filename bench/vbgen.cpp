@@ -1,5 +1,8 @@
 // vbgen: writes generated Visual Basic modules to standard output.
-// Usage: vbgen BYTES [SEED] [--lf]   (CR LF line ends unless --lf)
+// Usage: vbgen BYTES [SEED] [--lf] [--strict]
+//   --lf      LF line ends (default CR LF)
+//   --strict  no comment goes on over a continued line
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,14 +11,27 @@
 #include "generator.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: vbgen BYTES [SEED] [--lf]\n", stderr);
+  std::size_t bytes = 0;
+  std::uint64_t seed = 1;
+  bool lf = false;
+  bool strict = false;
+  int numbers = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lf") == 0) {
+      lf = true;
+    } else if (std::strcmp(argv[i], "--strict") == 0) {
+      strict = true;
+    } else if (numbers++ == 0) {
+      bytes = static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10));
+    } else {
+      seed = std::strtoull(argv[i], nullptr, 10);
+    }
+  }
+  if (numbers == 0) {
+    std::fputs("usage: vbgen BYTES [SEED] [--lf] [--strict]\n", stderr);
     return 2;
   }
-  const auto bytes = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-  const auto seed = argc > 2 && std::strcmp(argv[2], "--lf") != 0 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  const bool lf = std::strcmp(argv[argc - 1], "--lf") == 0;
-  const std::string text = generateModules(bytes, seed, !lf);
+  const std::string text = generateModules(bytes, seed, !lf, strict);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::perror("vbgen");
     return 1;

@@ -42,19 +42,6 @@ void moveInputBack(std::string& buffer, Progress& at, std::size_t from, std::siz
   at.read += shift;
 }
 
-// The number of blanks that start the line at `line`, whose LF lies before
-// `end`. Indentation is mostly spaces, so they are skipped eight at a time.
-std::size_t leadingBlanks(const char* line, const char* end) {
-  constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
-  std::size_t lead = 0;
-  for (std::uint64_t word = 0; line + lead + 8 <= end; lead += 8) {
-    std::memcpy(&word, line + lead, 8);
-    if (word != kEightSpaces) break;
-  }
-  while (isBlank(line[lead])) ++lead;
-  return lead;
-}
-
 }  // namespace
 
 void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnds) {
@@ -75,7 +62,7 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
     const char* const end = code.data() + code.size();
     // Normalising from the first non-blank byte keeps most lines from
     // moving until they go to their place in the output.
-    const std::size_t lead = leadingBlanks(line, end);
+    const std::size_t lead = countLeadingBlanks(std::string_view(line, static_cast<std::size_t>(end - line)));
     const CrRule cr{lineEnds.dropCrBeforeLf, addedLf ? end - 1 : nullptr};
     const Scan scan = normalizeInPlace(line + lead, end, lead > 0 && line[lead - 1] == ' ', cr);
     std::size_t from = at.read + lead;  // where the normalised text is

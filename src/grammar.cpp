@@ -35,6 +35,39 @@ class Words {
   std::string_view rest_;
 };
 
+// The first words of the statements that open, divide or close blocks.
+constexpr std::array<std::string_view, 23> kFirstWords = {
+    "attribute", "case", "do", "else", "elseif", "end", "enum", "for", "friend", "function", "if", "loop",
+    "next", "private", "property", "public", "select", "static", "sub", "type", "wend", "while", "with",
+};
+
+constexpr std::size_t kLongestFirstWord = 9;
+
+// For each length of word, a bit per letter a-z: set if a first word of
+// that length starts with that letter.
+constexpr auto kFirstWordShapes = [] {
+  std::array<std::uint32_t, kLongestFirstWord + 1> shapes{};
+  for (std::string_view word : kFirstWords) shapes[word.size()] |= std::uint32_t{1} << (word[0] - 'a');
+  return shapes;
+}();
+
+// A cheap test that most statements fail: true if `text` starts with a
+// word that has the length and first letter of some first word.
+bool mayStartBlockWord(std::string_view text) {
+  constexpr std::uint32_t kFirstLetters = [] {
+    std::uint32_t letters = 0;
+    for (std::string_view word : kFirstWords) letters |= std::uint32_t{1} << (word[0] - 'a');
+    return letters;
+  }();
+  if (text.empty() || !isAsciiLetter(text[0])) return false;
+  if (((kFirstLetters >> (toLower(text[0]) - 'a')) & 1U) == 0) return false;
+  std::size_t n = 0;
+  while (n < text.size() && n <= kLongestFirstWord && isAsciiLetter(text[n])) ++n;
+  if (n == 0 || n > kLongestFirstWord) return false;
+  const auto letter = static_cast<unsigned>(toLower(text[0]) - 'a');
+  return ((kFirstWordShapes[n] >> letter) & 1U) != 0;
+}
+
 constexpr std::array<std::pair<std::string_view, BlockKind>, 8> kEndWords = {{
     {"if", BlockKind::kIf},
     {"select", BlockKind::kSelect},
@@ -135,23 +168,44 @@ Statement classifyIf(Words& words) {
 Statement classifyStatement(std::string_view text, bool inTypeOrEnum) {
   Words words(text);
   if (!text.empty() && text[0] == '#') return classifyDirective(words);
-  if (words.take("end")) return classifyEnd(words, inTypeOrEnum);
+  if (!mayStartBlockWord(text)) return {};
+  const char first = toLower(text[0]);
+  if (first == 'e' && words.take("end")) return classifyEnd(words, inTypeOrEnum);
   if (inTypeOrEnum) return {};
-  if (words.take("public") || words.take("private") || words.take("friend")) return classifyDeclaration(words);
-  if (words.take("if")) return classifyIf(words);
-  if (words.take("elseif")) return middleOf(BlockKind::kIf, "ElseIf");
-  if (words.take("else")) return middleOf(BlockKind::kIf, "Else", words.rest());
-  if (words.take("case")) return middleOf(BlockKind::kSelect, "Case");
-  if (words.take("select")) return words.take("case") ? opens(BlockKind::kSelect) : Statement{};
-  if (words.take("for")) return opens(BlockKind::kFor);
-  if (words.take("next")) return closes(BlockKind::kFor, nextCount(words.rest()));
-  if (words.take("do")) return opens(BlockKind::kDo);
-  if (words.take("loop")) return closes(BlockKind::kDo);
-  if (words.take("while")) return opens(BlockKind::kWhile);
-  if (words.take("wend")) return closes(BlockKind::kWhile);
-  if (words.take("with")) return opens(BlockKind::kWith);
-  if (words.take("attribute")) return statementOf(Action::kAttribute);
-  return classifyDeclaration(words);
+  switch (first) {
+    case 'a':
+      return words.take("attribute") ? statementOf(Action::kAttribute) : Statement{};
+    case 'c':
+      return words.take("case") ? middleOf(BlockKind::kSelect, "Case") : Statement{};
+    case 'd':
+      return words.take("do") ? opens(BlockKind::kDo) : Statement{};
+    case 'e':
+      if (words.take("elseif")) return middleOf(BlockKind::kIf, "ElseIf");
+      if (words.take("else")) return middleOf(BlockKind::kIf, "Else", words.rest());
+      return classifyDeclaration(words);
+    case 'f':
+      if (words.take("for")) return opens(BlockKind::kFor);
+      words.take("friend");
+      return classifyDeclaration(words);
+    case 'i':
+      return words.take("if") ? classifyIf(words) : Statement{};
+    case 'l':
+      return words.take("loop") ? closes(BlockKind::kDo) : Statement{};
+    case 'n':
+      return words.take("next") ? closes(BlockKind::kFor, nextCount(words.rest())) : Statement{};
+    case 'p':
+      if (!words.take("public")) words.take("private");
+      return classifyDeclaration(words);
+    case 's':
+      if (words.take("select")) return words.take("case") ? opens(BlockKind::kSelect) : Statement{};
+      return classifyDeclaration(words);
+    case 'w':
+      if (words.take("while")) return opens(BlockKind::kWhile);
+      if (words.take("wend")) return closes(BlockKind::kWhile);
+      return words.take("with") ? opens(BlockKind::kWith) : Statement{};
+    default:  // 't': Type
+      return classifyDeclaration(words);
+  }
 }
 
 bool isLineLabel(std::string_view text) {
@@ -179,6 +233,8 @@ std::string_view closerOf(BlockKind kind) {
   };
   return kClosers[static_cast<std::size_t>(kind)];
 }
+
+constexpr std::size_t kSearchDepth = 100;
 
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
@@ -315,19 +371,21 @@ Nesting BlockGrammar::middle(const Statement& statement, std::size_t number) {
 }
 
 // A closer that does not match the innermost block closes the nearest
-// block of its kind and all inside it, or nothing if none is open.
+// block of its kind and all inside it, or nothing if none is open within
+// kSearchDepth blocks: so that a deep pile of blocks costs no more per line.
 Nesting BlockGrammar::close(const Statement& statement, std::size_t number) {
-  const std::string closer = quoted(closerOf(statement.block));
   for (std::uint32_t i = 0; i < statement.count; ++i) {
     if (top_ == kNone) {
-      fault(number, closer + " closes no block");
+      fault(number, quoted(closerOf(statement.block)) + " closes no block");
       break;
     }
     if (nodes_[top_].kind != statement.block) {
-      fault(number, closer + " closes " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
-                        std::to_string(nodes_[top_].line));
+      fault(number, quoted(closerOf(statement.block)) + " closes " + quoted(nameOf(nodes_[top_].kind)) +
+                        " opened at line " + std::to_string(nodes_[top_].line));
       std::uint32_t match = top_;
-      while (match != kNone && nodes_[match].kind != statement.block) match = nodes_[match].below;
+      for (std::size_t seen = 0; match != kNone && nodes_[match].kind != statement.block; ++seen) {
+        match = seen < kSearchDepth ? nodes_[match].below : kNone;
+      }
       if (match == kNone) break;
       while (top_ != match) pop();
     }

@@ -9,18 +9,14 @@
 // ---- Physical lines ---------------------------------------------------------
 
 SourceLine takeLine(std::string_view& rest) {
-  const auto* lf = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
-  if (lf == nullptr) {
-    const SourceLine line{rest, rest.substr(rest.size())};
-    rest.remove_prefix(rest.size());
-    return line;
-  }
-  std::size_t textEnd = static_cast<std::size_t>(lf - rest.data());
-  const std::size_t lineEnd = textEnd + 1;
-  if (textEnd > 0 && rest[textEnd - 1] == '\r') --textEnd;
-  const SourceLine line{rest.substr(0, textEnd), rest.substr(textEnd, lineEnd - textEnd)};
-  rest.remove_prefix(lineEnd);
-  return line;
+  const char* const data = rest.data();
+  const auto* lf = static_cast<const char*>(std::memchr(data, '\n', rest.size()));
+  const std::size_t lineEnd = lf == nullptr ? rest.size() : static_cast<std::size_t>(lf - data) + 1;
+  std::size_t textEnd = lf == nullptr ? lineEnd : lineEnd - 1;
+  if (lf != nullptr && textEnd > 0 && data[textEnd - 1] == '\r') --textEnd;
+  const std::string_view text(data, textEnd);
+  rest = std::string_view(data + lineEnd, rest.size() - lineEnd);
+  return {text, withoutBlanks(text), std::string_view(data + textEnd, lineEnd - textEnd)};
 }
 
 std::size_t byteOrderMarkSize(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
@@ -82,8 +78,7 @@ DesignerHeader findDesignerHeader(std::string_view text) {
   while (!rest.empty()) {
     const std::string_view before = rest;
     const SourceLine line = takeLine(rest);
-    const std::string_view content = line.text.substr(countLeadingBlanks(line.text));
-    const std::string_view word = firstWord(content);
+    const std::string_view word = firstWord(line.content);
     const std::size_t number = header.lines + 1;
     if (depth > 0) {
       depth += headerDepthChange(word);
@@ -92,7 +87,7 @@ DesignerHeader findDesignerHeader(std::string_view text) {
     } else if (designer && headerDepthChange(word) > 0) {
       depth = 1;
       openedAt = number;
-    } else if (!isHeaderLine(content, word, designer)) {
+    } else if (!isHeaderLine(line.content, word, designer)) {
       rest = before;
       break;
     }
@@ -135,6 +130,7 @@ bool startsWithRem(std::string_view text) {
 }  // namespace
 
 std::size_t lineNumberSize(std::string_view text) {
+  if (text.empty() || !isAsciiDigit(text[0])) return 0;
   std::size_t n = 0;
   while (n < text.size() && isAsciiDigit(text[n])) ++n;
   if (n == 0 || (n < text.size() && !isBlank(text[n]))) return 0;
@@ -158,24 +154,38 @@ bool LogicalLine::scan(std::string_view text, bool atStart) {
   const auto base = static_cast<std::uint32_t>(joined_.size());
   std::size_t codeEnd = text.size();
   bool openLiteral = false;
-  bool statementStart = atStart;
   std::size_t i = atStart ? lineNumberSize(text) : 0;
-  while (i < text.size()) {
+  bool statementStart = atStart;
+  for (;;) {
+    if (statementStart && startsWithRem(text.substr(i))) {
+      codeEnd = i;
+      inComment_ = true;
+      break;
+    }
+    statementStart = false;
+    // Literals, comments, separators, date literals and bracketed names
+    // start with these.
+    i = findFirstOf<'"', '\'', ':', '#', '['>(text, i);
+    if (i == text.size()) break;
     const char c = text[i];
+    if (c == '\'') {
+      codeEnd = i;
+      inComment_ = true;
+      break;
+    }
     if (c == '"') {
       const std::size_t close = text.find('"', i + 1);
       openLiteral = close == std::string_view::npos;
       i = openLiteral ? text.size() : close + 1;
-    } else if (c == '\'' || (statementStart && (c == 'r' || c == 'R') && startsWithRem(text.substr(i)))) {
-      codeEnd = i;
-      inComment_ = true;
-      break;
-    } else if (c == ':' && (i + 1 == text.size() || text[i + 1] != '=')) {
+    } else if (c == ':') {
+      if (i + 1 < text.size() && text[i + 1] == '=') {
+        i += 2;
+        continue;
+      }
       stops_.push_back(base + static_cast<std::uint32_t>(i));
       ++i;
       i += countLeadingBlanks(text.substr(i));
       statementStart = true;
-      continue;
     } else if (c == '#' && (i == 0 || !isWordByte(text[i - 1]))) {
       i = std::max(skipDateLiteral(text, i), i + 1);
     } else if (c == '[') {
@@ -184,7 +194,6 @@ bool LogicalLine::scan(std::string_view text, bool atStart) {
     } else {
       ++i;
     }
-    statementStart = false;
   }
   // A continuation mark in a comment continues the comment; one in an open
   // literal is part of the literal.
@@ -203,9 +212,25 @@ bool LogicalLine::scan(std::string_view text, bool atStart) {
 
 std::string_view LogicalLine::statement(std::size_t i) const {
   const std::string_view all = code();
+  if (stops_.empty()) return joined_.empty() ? all : withoutBlanks(all);
   const std::size_t from = i == 0 ? 0 : stops_[i - 1] + 1;
   const std::size_t to = i == stops_.size() ? all.size() : stops_[i];
   std::string_view s = withoutTrailingBlanks(all.substr(from, to - from));
   s.remove_prefix(countLeadingBlanks(s));
   return s;
+}
+
+void takeLogicalLine(const SourceLine& first, std::string_view& rest, LogicalLine& logical,
+                     std::vector<SourceLine>& lines) {
+  lines.clear();
+  lines.push_back(first);
+  bool continued = logical.start(first.content);
+  while (continued && !rest.empty()) {
+    std::string_view after = rest;
+    const SourceLine next = takeLine(after);
+    if (next.content.empty()) break;
+    rest = after;
+    lines.push_back(next);
+    continued = logical.extend(next.content);
+  }
 }

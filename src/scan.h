@@ -15,8 +15,9 @@
 
 // One line of a source file.
 struct SourceLine {
-  std::string_view text;  // without its line end
-  std::string_view end;   // "\n", "\r\n", or empty for a last line without one
+  std::string_view text;     // without its line end
+  std::string_view content;  // the text without blanks at either end
+  std::string_view end;      // "\n", "\r\n", or empty for a last line without one
 };
 
 // Cuts the first line off the front of `rest`: up to and including its LF.
@@ -97,5 +98,12 @@ class LogicalLine {
   std::vector<std::uint32_t> stops_;     // offsets of separating colons
   bool inComment_ = false;
 };
+
+// Reads the logical line that starts with `first`, a line that is not
+// blank, into `logical`, and its physical lines into `lines`. The lines
+// after `first` that continue it are cut off the front of `rest`. A blank
+// line ends a continued statement and stays in `rest`.
+void takeLogicalLine(const SourceLine& first, std::string_view& rest, LogicalLine& logical,
+                     std::vector<SourceLine>& lines);
 
 #endif  // VBINDENT_SCAN_H_

@@ -1,6 +1,5 @@
 // vbfmt: re-indents Visual Basic source files by their block structure.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,47 +9,23 @@
 #include <string_view>
 
 #include "indent.h"
+#include "io.h"
 #include "options.h"
 
 namespace {
 
 constexpr int kFailure = 2;
 
-// Reads all of `fd` into `text`; returns 0 or the errno of the failing call.
-int readAll(int fd, std::string& text) {
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n == 0) return 0;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
+// Reads all of `path` ("-": standard input) into `text`; returns 0 or the
+// errno of the call that failed.
 int readPath(const std::string& path, std::string& text) {
-  if (path == "-") return readAll(STDIN_FILENO, text);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
+  if (const auto size = regularFileSize(fd)) reserveLargeBuffer(text, *size);
   const int error = readAll(fd, text);
-  close(fd);
+  if (!standardInput) close(fd);
   return error;
-}
-
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 int usageError(const std::string& message) {

@@ -2,13 +2,10 @@
 // a header and a banner, to ./out.txt. Reads no arguments and prints nothing
 // unless it fails; then it says why on standard error and exits with 1.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,6 +14,7 @@
 #include <string_view>
 
 #include "format.h"
+#include "io.h"
 
 namespace {
 
@@ -30,77 +28,31 @@ constexpr std::string_view kRule = "--------------------------------------------
 constexpr std::string_view kBannerName = "                           Re-indented by vbindent";
 constexpr std::string_view kBannerAddress = "                           https://example.org/vbindent";
 
-// Asks for `bytes` at `data` to be backed by huge pages where the system
-// has them: a buffer of hundreds of megabytes otherwise costs a page fault
-// every four kilobytes, which takes longer than formatting them. Only an
-// advice; a system without them ignores it.
-void adviseHugePages(char* data, std::size_t bytes) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes < 2 * kHugePage) return;
-  // madvise wants the start aligned; the huge pages lie wholly inside.
-  const std::size_t skip = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
-  const std::size_t length = (bytes - skip) / kHugePage * kHugePage;
-#ifdef MADV_HUGEPAGE
-  madvise(data + skip, length, MADV_HUGEPAGE);
-#else
-  (void)length;
-#endif
-}
-
 // Returns 0 with the whole of `path` in `text`, or the errno of the call
 // that failed.
 int readFile(const char* path, std::string& text) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const auto size = static_cast<std::size_t>(info.st_size);
+  if (const auto size = regularFileSize(fd)) {
     // formatCode writes its output over the input, and moves the input
     // back into this room when the output grows past it. Room that is not
     // used costs no memory; where address space is short, less will do
     // for code whose indentation changes little.
     try {
-      text.reserve(size + size / 2 + 4096);
+      reserveLargeBuffer(text, *size + *size / 2 + 4096);
     } catch (const std::bad_alloc&) {
-      text.reserve(size + size / 16 + 65536);
+      reserveLargeBuffer(text, *size + *size / 16 + 65536);
     }
-    adviseHugePages(text.data(), text.capacity());
   }
-  // Reading through a small buffer that stays in the cache costs less than
-  // zero-filling the whole string to read into it.
-  std::string chunk(std::size_t{1} << 18, '\0');
-  for (;;) {
-    const ssize_t n = read(fd, chunk.data(), chunk.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      return error;
-    }
-    text.append(chunk.data(), static_cast<std::size_t>(n));
-  }
+  const int error = readAll(fd, text);
   close(fd);
-  return 0;
+  return error;
 }
 
 // True if the first line of `text` ends in CR LF.
 bool firstLineEndsInCrLf(std::string_view text) {
   const std::size_t lf = text.find('\n');
   return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
-}
-
-// Writes all of `bytes`; returns 0 or the errno of the write that failed.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 // Writes the report for the formatted `code`, whose lines end in

@@ -1,0 +1,29 @@
+// File helpers both programs read and write with: whole files into memory,
+// all of a buffer out, each failure as the errno of the call that failed.
+#ifndef VBINDENT_IO_H_
+#define VBINDENT_IO_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The size of the regular file open at `fd`; nothing for a pipe, a
+// terminal or anything else whose size is not known in advance.
+std::optional<std::size_t> regularFileSize(int fd);
+
+// Appends all that can be read from `fd` to `text`. Returns 0, or the
+// errno of the read that failed.
+int readAll(int fd, std::string& text);
+
+// Writes all of `bytes` to `fd`. Returns 0, or the errno of the write that
+// failed.
+int writeAll(int fd, std::string_view bytes);
+
+// Reserves room for `bytes` in `text` and asks for it to be backed by huge
+// pages where the system has them: a buffer of hundreds of megabytes
+// otherwise costs a page fault every four kilobytes, which takes longer
+// than formatting them. Room never written to costs no memory.
+void reserveLargeBuffer(std::string& text, std::size_t bytes);
+
+#endif  // VBINDENT_IO_H_
