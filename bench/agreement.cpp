@@ -149,8 +149,11 @@ int main(int argc, char** argv) {
   Tally total;
   std::size_t refused = 0;
   std::size_t files = 0;
+  Style style;
+  bool keepFileStyle = false;
+  applyStyleOptions(options.style, style, keepFileStyle);
   for (const fs::path& path : sourceFiles(options.paths)) {
-    const Tally tally = score(path, options.style, verbose, refused);
+    const Tally tally = score(path, style, verbose, refused);
     ++files;
     total.lines += tally.lines;
     total.restored += tally.restored;

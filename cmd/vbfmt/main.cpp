@@ -1,31 +1,190 @@
-// vbfmt: re-indents Visual Basic source files by their block structure.
-#include <fcntl.h>
+// vbfmt: re-indents Visual Basic source files by their block structure:
+// one file to standard output, or whole trees in place, as a check, or as
+// a diff, in the house style that options or .editorconfig files give.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "config.h"
+#include "diff.h"
+#include "files.h"
 #include "indent.h"
+#include "infer.h"
 #include "io.h"
+#include "jobs.h"
 #include "options.h"
 
 namespace {
 
+constexpr int kChanged = 1;
 constexpr int kFailure = 2;
+constexpr std::string_view kStandardInput = "-";
 
-// Reads all of `path` ("-": standard input) into `text`; returns 0 or the
-// errno of the call that failed.
-int readPath(const std::string& path, std::string& text) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  if (const auto size = regularFileSize(fd)) reserveLargeBuffer(text, *size);
-  const int error = readAll(fd, text);
-  if (!standardInput) close(fd);
-  return error;
+// What handling one file gave: what goes to standard output and error,
+// and the exit status it asks for.
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  StyleTally tally;  // for --infer
+};
+
+// Everything a run shares between the files it handles.
+struct Run {
+  const Options& options;
+  EditorConfig editorConfig;
+};
+
+void complain(Outcome& outcome, std::string_view name, std::string_view message, int status = kFailure) {
+  outcome.err.append("vbfmt: ").append(name).append(": ").append(message).append("\n");
+  outcome.status = std::max(outcome.status, status);
+}
+
+// The style for the file `path` (for standard input, its --stdin-filename):
+// the defaults, what .editorconfig says, and then the command line.
+bool styleFor(Run& run, const std::string& name, const std::string* configPath, Style& style, bool& keepFileStyle,
+              Outcome& outcome) {
+  StyleOptions fromFiles;
+  if (run.options.editorconfig && configPath != nullptr) {
+    const std::string failure = run.editorConfig.settingsFor(*configPath, fromFiles);
+    if (!failure.empty()) {
+      complain(outcome, name, failure);
+      return false;
+    }
+  }
+  applyStyleOptions(fromFiles, style, keepFileStyle);
+  applyStyleOptions(run.options.style, style, keepFileStyle);
+  return true;
+}
+
+void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fault>& faults, bool forced) {
+  for (const Fault& fault : faults) {
+    complain(outcome, std::string(name) + ":" + std::to_string(fault.line), fault.message, forced ? 0 : kFailure);
+  }
+}
+
+// Puts the formatted `text` of `source` where the action wants it.
+void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source,
+             const std::string& text, const FileIdentity& identity, Outcome& outcome) {
+  const bool changed = text != source;
+  std::string_view done = changed ? "reformatted" : "unchanged";
+  switch (run.options.mode) {
+    case Mode::kPrint:
+      outcome.out = text;
+      break;
+    case Mode::kCheck:
+      if (changed) {
+        outcome.out.append(name).append("\n");
+        outcome.status = std::max(outcome.status, kChanged);
+        done = "would change";
+      }
+      break;
+    case Mode::kDiff:
+      if (changed) {
+        outcome.out = unifiedDiff(name, source, text);
+        outcome.status = std::max(outcome.status, kChanged);
+        done = "would change";
+      }
+      break;
+    case Mode::kInPlace:
+      if (changed) {
+        const std::string failure = replaceFile(path, text, identity);
+        if (!failure.empty()) {
+          complain(outcome, name, failure);
+          return;
+        }
+      }
+      break;
+    case Mode::kInfer:
+      break;
+  }
+  if (run.options.verbose) outcome.err.append("vbfmt: ").append(name).append(": ").append(done).append("\n");
+}
+
+// Reads, formats and delivers one file.
+Outcome handleFile(Run& run, const std::string& path) {
+  Outcome outcome;
+  const Options& options = run.options;
+  const bool standardInput = path == kStandardInput;
+  const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
+  const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
+  Style style;
+  bool keepFileStyle = false;
+  if (!styleFor(run, name, configPath, style, keepFileStyle, outcome)) return outcome;
+
+  std::string source;
+  FileIdentity identity;
+  std::string failure;
+  if (standardInput) {
+    if (const int error = readAll(STDIN_FILENO, source)) failure = std::strerror(error);
+  } else {
+    failure = readSourceFile(path, source, identity);
+  }
+  if (!failure.empty()) {
+    complain(outcome, name, failure);
+    return outcome;
+  }
+
+  if (options.mode == Mode::kInfer) {
+    const std::vector<Fault> faults = outcome.tally.add(source);
+    reportFaults(outcome, name, faults, false);
+    return outcome;
+  }
+  if (keepFileStyle) {
+    StyleTally own;
+    own.add(source);
+    style = own.best(style);
+  }
+  const FormatResult result = formatSource(source, style, options.force);
+  reportFaults(outcome, name, result.faults, options.force);
+  if (result.internalError) {
+    complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
+  }
+  if (outcome.status == kFailure && options.mode != Mode::kPrint) return outcome;
+  deliver(run, path, name, source, result.text, identity, outcome);
+  return outcome;
+}
+
+// handleFile, with running out of memory as the file's failure.
+Outcome handle(Run& run, const std::string& path) {
+  try {
+    return handleFile(run, path);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // a size no string can hold
+  }
+  Outcome outcome;
+  complain(outcome, path == kStandardInput ? run.options.stdinFilename.value_or("<stdin>") : path, "out of memory");
+  return outcome;
+}
+
+// The .editorconfig section for `style`, with how many lines it keeps.
+std::string editorConfigSection(const Style& style, const StyleTally& tally) {
+  const std::size_t kept = tally.kept(style);
+  const double share = tally.lines() == 0 ? 100.0 : 100.0 * static_cast<double>(kept) / static_cast<double>(tally.lines());
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "# vbfmt --infer: %zu of %zu lines (%.2f %%) already in this style\n", kept,
+                tally.lines(), share);
+  std::string out = summary;
+  out += "[*.{bas,cls,frm,ctl}]\n";
+  out += style.useTabs ? "indent_style = tab\n" : "indent_style = space\n";
+  out += "indent_size = " + std::to_string(style.indentWidth) + "\n";
+  if (style.tabWidth != style.indentWidth) out += "tab_width = " + std::to_string(style.tabWidth) + "\n";
+  auto flag = [](bool on) { return on ? "true\n" : "false\n"; };
+  out += std::string("vbfmt_indent_case = ") + flag(style.indentCase);
+  out += std::string("vbfmt_indent_procedure_body = ") + flag(style.indentProcedureBody);
+  out += std::string("vbfmt_indent_with = ") + flag(style.indentWith);
+  out += "vbfmt_directives = " + std::string(nameOf(style.directives)) + "\n";
+  return out;
 }
 
 int usageError(const std::string& message) {
@@ -33,9 +192,36 @@ int usageError(const std::string& message) {
   return kFailure;
 }
 
+// Checks the operands against the action; returns "" or a usage error.
+std::string checkOperands(const Options& options) {
+  const std::vector<std::string>& paths = options.paths;
+  const bool readsInput = std::find(paths.begin(), paths.end(), kStandardInput) != paths.end();
+  if (options.mode == Mode::kInPlace && readsInput) return "standard input cannot be rewritten in place";
+  if (std::count(paths.begin(), paths.end(), kStandardInput) > 1) return "standard input given more than once";
+  if (options.mode != Mode::kPrint) return {};
+  struct stat info {};
+  const bool folder = paths.size() == 1 && stat(paths[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (paths.size() > 1 || folder) {
+    return "several files or a folder go to standard output only with -i, --check or --diff";
+  }
+  return {};
+}
+
+int writeOut(int fd, std::string_view text, const char* what, int status) {
+  if (text.empty()) return status;
+  if (const int error = writeAll(fd, text)) {
+    std::fprintf(stderr, "vbfmt: %s: %s\n", what, std::strerror(error));
+    return kFailure;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit, writing fails with a message rather than
+  // ending the run; the temporary file is then removed.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) return usageError(error);
@@ -49,27 +235,38 @@ int main(int argc, char** argv) {
   }
   if (options.paths.empty()) {
     if (isatty(STDIN_FILENO) != 0) return usageError("no file given, and standard input is a terminal");
-    options.paths.emplace_back("-");
+    options.paths.emplace_back(kStandardInput);
   }
-  if (options.paths.size() > 1) return usageError("give one file, or - for standard input");
-  const std::string& path = options.paths.front();
-  const std::string name = path == "-" ? "<stdin>" : path;
-  std::string source;
-  if (const int code = readPath(path, source)) {
-    std::fprintf(stderr, "vbfmt: %s: %s\n", name.c_str(), std::strerror(code));
-    return kFailure;
+  if (const std::string problem = checkOperands(options); !problem.empty()) return usageError(problem);
+
+  int status = 0;
+  std::vector<std::string> problems;
+  const std::vector<std::string> files = findSourceFiles(options.paths, options.excludes, problems);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "vbfmt: %s\n", problem.c_str());
+    status = kFailure;
   }
-  const FormatResult result = formatSource(source, options.style, options.force);
-  if (const int code = writeAll(STDOUT_FILENO, result.text)) {
-    std::fprintf(stderr, "vbfmt: standard output: %s\n", std::strerror(code));
-    return kFailure;
+  if (options.mode == Mode::kInPlace) removeStaleTemporaries(files);
+
+  Run run{options, {}};
+  StyleTally tally;
+  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min(files.size(), options.jobs != 0 ? options.jobs : processors);
+  auto take = [&](std::size_t /*item*/, Outcome& outcome) {
+    status = std::max(status, outcome.status);
+    status = writeOut(STDOUT_FILENO, outcome.out, "standard output", status);
+    status = writeOut(STDERR_FILENO, outcome.err, "standard error", status);
+    tally.add(outcome.tally);
+  };
+  if (threads > 0) {
+    runInOrder<Outcome>(files.size(), threads, 4 * threads, [&](std::size_t item) { return handle(run, files[item]); },
+                        take);
   }
-  for (const Fault& fault : result.faults) {
-    std::fprintf(stderr, "vbfmt: %s:%zu: %s\n", name.c_str(), fault.line, fault.message.c_str());
+  if (options.mode == Mode::kInfer) {
+    Style preferred;
+    bool keepFileStyle = false;
+    applyStyleOptions(options.style, preferred, keepFileStyle);
+    status = writeOut(STDOUT_FILENO, editorConfigSection(tally.best(preferred), tally), "standard output", status);
   }
-  if (result.internalError) {
-    std::fprintf(stderr, "vbfmt: %s: internal error: the result differs in more than blanks; left unchanged\n",
-                 name.c_str());
-  }
-  return result.internalError || !result.faults.empty() ? kFailure : 0;
+  return status;
 }

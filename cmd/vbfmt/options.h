@@ -2,14 +2,44 @@
 #ifndef VBINDENT_CMD_VBFMT_OPTIONS_H_
 #define VBINDENT_CMD_VBFMT_OPTIONS_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "style.h"
 
+// What vbfmt does with the files it formats.
+enum class Mode {
+  kPrint,    // the formatted text to standard output
+  kInPlace,  // rewrite each file that changes
+  kCheck,    // list the files that would change
+  kDiff,     // a unified diff of every change
+  kInfer,    // the style the code is written in, as .editorconfig settings
+};
+
+// Style settings given on the command line; each overrides what
+// .editorconfig says, and what neither says keeps its default.
+struct StyleOptions {
+  std::optional<std::size_t> indentWidth;
+  std::optional<std::size_t> tabWidth;
+  std::optional<bool> useTabs;
+  std::optional<bool> indentCase;
+  std::optional<bool> indentProcedureBody;
+  std::optional<bool> indentWith;
+  std::optional<DirectiveStyle> directives;
+  std::optional<bool> keepFileStyle;
+};
+
 struct Options {
-  Style style;
+  Mode mode = Mode::kPrint;
+  StyleOptions style;
   bool force = false;
+  bool editorconfig = true;
+  bool verbose = false;
+  std::size_t jobs = 0;  // 0: one per processor
+  std::vector<std::string> excludes;
+  std::optional<std::string> stdinFilename;
   bool help = false;
   bool version = false;
   std::vector<std::string> paths;  // "-" is standard input
@@ -18,6 +48,9 @@ struct Options {
 // Reads the arguments after the program name. Returns false and sets
 // `error` to a one-line reason on a usage error.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// Sets each setting of `style` that `options` gives.
+void applyStyleOptions(const StyleOptions& options, Style& style, bool& keepFileStyle);
 
 // The text --help prints.
 extern const char* const kUsage;

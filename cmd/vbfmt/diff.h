@@ -1,0 +1,16 @@
+// Unified diffs of what formatting changes, as diff -u prints them.
+#ifndef VBINDENT_CMD_VBFMT_DIFF_H_
+#define VBINDENT_CMD_VBFMT_DIFF_H_
+
+#include <string>
+#include <string_view>
+
+// A unified diff, with three lines of context, from `before` to `after`,
+// both named `path` in its header; empty if the two are the same. A line
+// keeps its CR, and a last line without a line end is marked as diff
+// marks it. The formatter changes lines but never adds or removes one, so
+// line i of `before` is set against line i of `after`; texts of different
+// line counts give one hunk that replaces all of `before`.
+std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after);
+
+#endif  // VBINDENT_CMD_VBFMT_DIFF_H_

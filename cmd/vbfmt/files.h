@@ -1,0 +1,69 @@
+// The files vbfmt works on: finding them in folders, reading them, and
+// rewriting them so that a file is always either as it was or wholly
+// rewritten, whenever the process stops.
+#ifndef VBINDENT_CMD_VBFMT_FILES_H_
+#define VBINDENT_CMD_VBFMT_FILES_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Finding files -----------------------------------------------------------
+
+// True if `path` names a Visual Basic source file by its extension: .bas,
+// .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
+bool isSourceFileName(std::string_view path);
+
+// True if `path`, or its last part, matches one of the shell patterns
+// `excludes` (a * matches across slashes in the whole path).
+bool isExcluded(const std::string& path, const std::vector<std::string>& excludes);
+
+// The files `operands` name, in order: a file (of any name) or "-" as it
+// is, a folder as the source files in it and its subfolders, skipping
+// hidden folders and whatever `excludes` matches, in byte order of their
+// paths. A folder's path is joined to the names in it with a slash.
+// Problems (a missing operand, a folder that cannot be read) are added to
+// `errors` as one-line messages.
+std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
+                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors);
+
+// ---- Reading ----------------------------------------------------------------
+
+// Which file a path led to and how it was when it was read, to tell
+// whether it changed before it is replaced.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modifiedNs = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+
+  bool sameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+  }
+};
+
+// Reads all of the regular file `path` (following symbolic links) into
+// `text`. Returns an empty string, or the reason it could not.
+std::string readSourceFile(const std::string& path, std::string& text, FileIdentity& identity);
+
+// ---- Rewriting in place ---------------------------------------------------------
+
+// Replaces the file `path` read as `read` with `text`: writes a temporary
+// file beside it (beside the target of a symbolic link, which stays a
+// link), gives it the original's permission bits and owner, and renames it
+// over the original. A read-only file, or one that changed on disk since
+// it was read, is left alone. Returns an empty string, or the reason the
+// file was left as it was.
+std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read);
+
+// Removes the temporary files that a run stopped before it could rename
+// them left in the folders of `paths`. Never fails: what cannot be removed
+// stays.
+void removeStaleTemporaries(const std::vector<std::string>& paths);
+
+#endif  // VBINDENT_CMD_VBFMT_FILES_H_

@@ -1,0 +1,57 @@
+// Work on many files at once with the results taken in order: a fixed set
+// of threads, and never more than a window of results waiting, so memory
+// stays bounded however many files there are.
+#ifndef VBINDENT_CMD_VBFMT_JOBS_H_
+#define VBINDENT_CMD_VBFMT_JOBS_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Calls `work(i)` for every i in [0, count) on `threads` threads, and
+// `take(i, result)` on the calling thread for i = 0, 1, 2 ... in order, as
+// soon as the result of i is there. No item starts while `window` or more
+// items before it are done but not yet taken.
+// Precondition: threads >= 1, window >= threads; `work` may run on any
+// thread and must not throw.
+template <typename Result, typename Work, typename Take>
+void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work work, Take take) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<Result>> slots(window);
+  std::size_t next = 0;   // the next item to start
+  std::size_t taken = 0;  // the items taken so far
+  auto worker = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return next >= count || next < taken + window; });
+      if (next >= count) return;
+      const std::size_t item = next++;
+      lock.unlock();
+      Result result = work(item);
+      lock.lock();
+      slots[item % window] = std::move(result);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads);
+  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (; taken < count;) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return slots[taken % window].has_value(); });
+    Result result = std::move(*slots[taken % window]);
+    slots[taken % window].reset();
+    lock.unlock();
+    take(taken, result);
+    lock.lock();
+    ++taken;
+    changed.notify_all();
+  }
+  for (std::thread& thread : pool) thread.join();
+}
+
+#endif  // VBINDENT_CMD_VBFMT_JOBS_H_
