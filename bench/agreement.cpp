@@ -1,10 +1,18 @@
-// Agreement with the authors of real code: strips the indentation from every
-// line of each file, formats it, and counts the code lines that get back
-// exactly the leading blanks their authors gave them. Code lines are the
-// first lines of statements and comments: not blank, not in the designer
-// header, not the later lines of a continued statement.
+// Agreement with the authors of real code. Code lines are the first lines of
+// statements and comments: not blank, not in the designer header, not the
+// later lines of a continued statement. Three measures:
+//   restore  strips the indentation from every line of each file, formats
+//            it, and counts the code lines that get back exactly the leading
+//            blanks their authors gave them;
+//   keep     formats each file as it stands with --keep-file-style and
+//            counts the code lines left as they were;
+//   repair   removes or shifts the indentation of every seventh code line,
+//            formats with --keep-file-style, and counts those lines put
+//            back as they were.
+// With --infer, the style is the one inferred from the files, as
+// vbfmt --infer finds it, rather than the one the options give.
 //
-// Usage: vbagree [STYLE OPTIONS] [--verbose] FILE|FOLDER...
+// Usage: vbagree [STYLE OPTIONS] [--infer] [--verbose] FILE|FOLDER...
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "indent.h"
+#include "infer.h"
 #include "options.h"
 #include "scan.h"
 #include "text.h"
@@ -25,116 +35,153 @@ namespace {
 
 struct Tally {
   std::size_t lines = 0;
-  std::size_t restored = 0;
+  std::size_t agreed = 0;
+
+  void add(const Tally& other) {
+    lines += other.lines;
+    agreed += other.agreed;
+  }
+  double percent() const {
+    return lines == 0 ? 100.0 : 100.0 * static_cast<double>(agreed) / static_cast<double>(lines);
+  }
 };
 
-std::string readBytes(const fs::path& path) {
+// A source file and which of its lines are code lines.
+struct Source {
+  std::string path;
+  std::string bytes;
+  std::size_t headerLines = 0;
+  std::vector<bool> code;  // per line
+};
+
+std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool isSourceFile(const fs::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = toLower(c);
-  for (const char* known : {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"}) {
-    if (extension == known) return true;
-  }
-  return false;
-}
-
-std::vector<fs::path> sourceFiles(const std::vector<std::string>& operands) {
-  std::vector<fs::path> files;
+std::vector<std::string> sourceFiles(const std::vector<std::string>& operands) {
+  std::vector<std::string> files;
   for (const std::string& operand : operands) {
     if (fs::is_directory(operand)) {
       for (const auto& entry : fs::recursive_directory_iterator(operand)) {
-        if (entry.is_regular_file() && isSourceFile(entry.path())) files.push_back(entry.path());
+        if (entry.is_regular_file() && isSourceFileName(entry.path().string())) files.push_back(entry.path());
       }
     } else {
-      files.emplace_back(operand);
+      files.push_back(operand);
     }
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-// The lines of `text` after the header: for each, whether it is a code line.
-std::vector<bool> codeLines(std::string_view text, std::size_t headerLines) {
-  std::vector<bool> scored;
+Source load(const std::string& path) {
+  Source source{path, readBytes(path), 0, {}};
+  const std::string_view text = std::string_view(source.bytes).substr(byteOrderMarkSize(source.bytes));
+  source.headerLines = findDesignerHeader(text).lines;
   std::string_view rest = text;
   LogicalLine logical;
   bool continued = false;
   for (std::size_t number = 0; !rest.empty(); ++number) {
-    const std::string_view line = takeLine(rest).text;
-    std::string_view content = line.substr(countLeadingBlanks(line));
-    content = withoutTrailingBlanks(content);
-    if (number < headerLines || content.empty()) {
-      scored.push_back(false);
+    const SourceLine line = takeLine(rest);
+    if (number < source.headerLines || line.content.empty()) {
+      source.code.push_back(false);
       continued = false;
       continue;
     }
-    scored.push_back(!continued);
-    continued = continued ? logical.extend(content) : logical.start(content);
+    source.code.push_back(!continued);
+    continued = continued ? logical.extend(line.content) : logical.start(line.content);
   }
-  return scored;
-}
-
-std::string withoutIndentation(std::string_view text, std::size_t headerLines) {
-  std::string stripped;
-  std::string_view rest = text;
-  for (std::size_t number = 0; !rest.empty(); ++number) {
-    const SourceLine line = takeLine(rest);
-    stripped.append(number < headerLines ? line.text : line.text.substr(countLeadingBlanks(line.text)));
-    stripped.append(line.end);
-  }
-  return stripped;
+  return source;
 }
 
 std::string_view leadingBlanks(std::string_view line) { return line.substr(0, countLeadingBlanks(line)); }
 
-Tally score(const fs::path& path, const Style& style, bool verbose, std::size_t& refused) {
-  const std::string source = readBytes(path);
-  const std::size_t bom = byteOrderMarkSize(source);
-  const std::string_view text = std::string_view(source).substr(bom);
-  const DesignerHeader header = findDesignerHeader(text);
-  const std::vector<bool> scored = codeLines(text, header.lines);
-  const FormatResult result = formatSource(withoutIndentation(text, header.lines), style, false);
-  if (!result.faults.empty()) {
-    ++refused;
-    for (const Fault& fault : result.faults) {
-      std::printf("    refused %s:%zu: %s\n", path.c_str(), fault.line, fault.message.c_str());
+// `source` with the blanks before each line after the header replaced by
+// `reindent(lineNumber, isCode, blanks)`.
+template <typename Reindent>
+std::string reindented(const Source& source, Reindent reindent) {
+  const std::size_t bom = byteOrderMarkSize(source.bytes);
+  std::string out = source.bytes.substr(0, bom);
+  std::string_view rest = std::string_view(source.bytes).substr(bom);
+  for (std::size_t number = 0; !rest.empty(); ++number) {
+    const SourceLine line = takeLine(rest);
+    if (number < source.headerLines) {
+      out.append(line.text);
+    } else {
+      const std::string_view blanks = leadingBlanks(line.text);
+      out.append(reindent(number, source.code[number], blanks));
+      out.append(line.text.substr(blanks.size()));
+    }
+    out.append(line.end);
+  }
+  return out;
+}
+
+// Counts the code lines `counted` picks whose blanks in `formatted` are
+// those of the source.
+template <typename Counted>
+Tally compare(const Source& source, const FormatResult& formatted, bool verbose, Counted counted) {
+  Tally tally;
+  if (!formatted.faults.empty()) {
+    for (const Fault& fault : formatted.faults) {
+      std::printf("    refused %s:%zu: %s\n", source.path.c_str(), fault.line, fault.message.c_str());
     }
   }
-  Tally tally;
-  std::string_view before = text;
-  std::string_view after = std::string_view(result.text).substr(bom);
+  const std::size_t bom = byteOrderMarkSize(source.bytes);
+  std::string_view before = std::string_view(source.bytes).substr(bom);
+  std::string_view after = std::string_view(formatted.text).substr(bom);
   for (std::size_t number = 0; !before.empty() && !after.empty(); ++number) {
     const std::string_view expected = takeLine(before).text;
     const std::string_view got = takeLine(after).text;
-    if (!scored[number]) continue;
+    if (!source.code[number] || !counted(number)) continue;
     ++tally.lines;
     if (leadingBlanks(expected) == leadingBlanks(got)) {
-      ++tally.restored;
+      ++tally.agreed;
     } else if (verbose) {
-      std::printf("    %s:%zu: want %zu got %zu: %.*s\n", path.c_str(), number + 1, leadingBlanks(expected).size(),
-                  leadingBlanks(got).size(), static_cast<int>(std::min<std::size_t>(expected.size(), 90)),
-                  expected.data());
+      std::printf("    %s:%zu: want %zu got %zu: %.*s\n", source.path.c_str(), number + 1,
+                  leadingBlanks(expected).size(), leadingBlanks(got).size(),
+                  static_cast<int>(std::min<std::size_t>(expected.size(), 90)), expected.data());
     }
   }
   return tally;
 }
 
-double percent(const Tally& tally) {
-  return tally.lines == 0 ? 100.0 : 100.0 * static_cast<double>(tally.restored) / static_cast<double>(tally.lines);
+// The style --keep-file-style formats `bytes` in.
+Style ownStyle(std::string_view bytes, const Style& preferred) {
+  StyleTally tally;
+  tally.add(bytes);
+  return tally.best(preferred);
+}
+
+// How every seventh code line is spoilt: its blanks removed, or shifted.
+std::string spoilt(std::size_t count, std::string_view blanks) {
+  switch (count % 3) {
+    case 0:
+      return {};
+    case 1:
+      return std::string(blanks) + "  ";
+    default:
+      return std::string(blanks) + "    ";
+  }
+}
+
+void print(const char* what, const Tally& tally) {
+  std::printf("%-8s %7zu code lines %7zu as their authors wrote them: %6.2f %%\n", what, tally.lines, tally.agreed,
+              tally.percent());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool verbose = false;
+  bool infer = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--verbose") {
+    const std::string_view arg = argv[i];
+    if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--infer") {
+      infer = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -142,24 +189,57 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(static_cast<int>(args.size()), args.data(), options, error) || options.paths.empty()) {
-    std::fprintf(stderr, "vbagree: %s\nusage: vbagree [STYLE OPTIONS] [--verbose] FILE|FOLDER...\n",
+    std::fprintf(stderr, "vbagree: %s\nusage: vbagree [STYLE OPTIONS] [--infer] [--verbose] FILE|FOLDER...\n",
                  error.empty() ? "no files" : error.c_str());
     return 2;
   }
-  Tally total;
-  std::size_t refused = 0;
-  std::size_t files = 0;
   Style style;
   bool keepFileStyle = false;
   applyStyleOptions(options.style, style, keepFileStyle);
-  for (const fs::path& path : sourceFiles(options.paths)) {
-    const Tally tally = score(path, style, verbose, refused);
-    ++files;
-    total.lines += tally.lines;
-    total.restored += tally.restored;
-    if (percent(tally) < 95.0) std::printf("    under 95%%: %s %.1f%%\n", path.c_str(), percent(tally));
+
+  std::vector<Source> sources;
+  for (const std::string& path : sourceFiles(options.paths)) sources.push_back(load(path));
+  if (infer) {
+    StyleTally tally;
+    for (const Source& source : sources) tally.add(source.bytes);
+    style = tally.best(style);
+    std::printf("inferred: indent %zu%s, case %s, procedure bodies %s, with %s, directives %s\n", style.indentWidth,
+                style.useTabs ? " (tabs)" : "", style.indentCase ? "indented" : "flat",
+                style.indentProcedureBody ? "indented" : "flat", style.indentWith ? "indented" : "flat",
+                std::string(nameOf(style.directives)).c_str());
   }
-  std::printf("%zu files, %zu code lines, %zu restored: %.2f%%, %zu refused\n", files, total.lines, total.restored,
-              percent(total), refused);
+
+  Tally restore;
+  Tally keep;
+  Tally repair;
+  std::size_t refused = 0;
+  for (const Source& source : sources) {
+    const std::string stripped = reindented(source, [](std::size_t, bool, std::string_view) { return std::string(); });
+    const FormatResult restored = formatSource(stripped, style, false);
+    if (!restored.faults.empty()) ++refused;
+    const Tally file = compare(source, restored, verbose, [](std::size_t) { return true; });
+    if (file.percent() < 95.0) std::printf("    under 95 %%: %s %.1f %%\n", source.path.c_str(), file.percent());
+    restore.add(file);
+
+    keep.add(compare(source, formatSource(source.bytes, ownStyle(source.bytes, style), false), false,
+                     [](std::size_t) { return true; }));
+
+    std::size_t count = 0;
+    std::vector<bool> spoiltLines(source.code.size());
+    const std::string damaged = reindented(source, [&](std::size_t number, bool code, std::string_view blanks) {
+      if (!code || count++ % 7 != 6) return std::string(blanks);
+      spoiltLines[number] = true;
+      return spoilt(count / 7, blanks);
+    });
+    repair.add(compare(source, formatSource(damaged, ownStyle(damaged, style), false), false,
+                       [&](std::size_t number) { return spoiltLines[number]; }));
+  }
+  std::printf("%zu files, %zu refused\n", sources.size(), refused);
+  print("restore", restore);
+  print("keep", keep);
+  print("repair", repair);
+  // For scripts: counts that add up over folders.
+  std::printf("counts %zu %zu %zu %zu %zu %zu %zu %zu\n", sources.size(), refused, restore.lines, restore.agreed,
+              keep.lines, keep.agreed, repair.lines, repair.agreed);
   return 0;
 }

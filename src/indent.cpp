@@ -38,7 +38,13 @@ class IndentWriter : public LineSink {
 
  private:
   void write(const SourceLine& line, std::size_t column) {
-    appendIndent(out_, column, style_);
+    // Text that starts like a byte order mark must not come to start the
+    // file, where it would be read as one: such a line keeps its blanks.
+    if (out_.empty() && byteOrderMarkSize(line.content) > 0) {
+      out_.append(line.text.substr(0, countLeadingBlanks(line.text)));
+    } else {
+      appendIndent(out_, column, style_);
+    }
     // Most lines have no trailing blanks: content and line end in one go.
     if (line.content.data() + line.content.size() == line.end.data()) {
       out_.append(line.content.data(), line.content.size() + line.end.size());

@@ -16,7 +16,13 @@ SourceLine takeLine(std::string_view& rest) {
   if (lf != nullptr && textEnd > 0 && data[textEnd - 1] == '\r') --textEnd;
   const std::string_view text(data, textEnd);
   rest = std::string_view(data + lineEnd, rest.size() - lineEnd);
-  return {text, withoutBlanks(text), std::string_view(data + textEnd, lineEnd - textEnd)};
+  std::string_view content = withoutBlanks(text);
+  // Blanks between a CR and the LF keep the CR from being part of the line
+  // end; without them the line would end differently.
+  if (lf != nullptr && content.ends_with('\r') && content.size() < textEnd) {
+    content = text.substr(static_cast<std::size_t>(content.data() - data));
+  }
+  return {text, content, std::string_view(data + textEnd, lineEnd - textEnd)};
 }
 
 std::size_t byteOrderMarkSize(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }

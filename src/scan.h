@@ -16,7 +16,8 @@
 // One line of a source file.
 struct SourceLine {
   std::string_view text;     // without its line end
-  std::string_view content;  // the text without blanks at either end
+  std::string_view content;  // the text without blanks at either end, but
+                             // for blanks between a CR and the LF
   std::string_view end;      // "\n", "\r\n", or empty for a last line without one
 };
 
