@@ -61,12 +61,23 @@ class IndentWriter : public LineSink {
 
 FormatResult formatSource(std::string_view source, const Style& style, bool force) {
   FormatResult result;
+  formatSource(source, style, force, result);
+  return result;
+}
+
+void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result) {
+  result.text.clear();
+  result.faults.clear();
+  result.internalError = false;
   // Re-indenting rarely more than doubles a file. Room not written to
   // costs no memory, and a file that outgrows it moves once.
-  try {
-    reserveLargeBuffer(result.text, 2 * source.size() + 4096);
-  } catch (const std::bad_alloc&) {
-    result.text.reserve(source.size() + source.size() / 4 + 4096);
+  const std::size_t room = 2 * source.size() + 4096;
+  if (result.text.capacity() < room) {
+    try {
+      reserveLargeBuffer(result.text, room);
+    } catch (const std::bad_alloc&) {
+      result.text.reserve(source.size() + source.size() / 4 + 4096);
+    }
   }
   IndentWriter writer(style, result.text);
   // Without force a fault means the source stays as it is, so writing on
@@ -78,7 +89,6 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
     result.text.assign(source);
     result.internalError = true;
   }
-  return result;
 }
 
 // Walks both texts a line at a time: each line of `before` must reappear

@@ -17,15 +17,15 @@ std::optional<std::size_t> regularFileSize(int fd) {
 int readAll(int fd, std::string& text) {
   // Reading through a small buffer that stays in the cache costs less than
   // zero-filling the whole string to read into it.
-  std::string chunk(std::size_t{1} << 18, '\0');
+  char chunk[std::size_t{1} << 16];
   for (;;) {
-    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    text.append(chunk.data(), static_cast<std::size_t>(n));
+    text.append(chunk, static_cast<std::size_t>(n));
   }
 }
 

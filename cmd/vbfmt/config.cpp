@@ -13,11 +13,9 @@
 
 namespace {
 
-std::string absolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
+std::string currentFolder() {
   char folder[PATH_MAX];
-  if (getcwd(folder, sizeof folder) == nullptr) return path;
-  return std::string(folder) + "/" + path;
+  return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
 }
 
 std::string parentOf(const std::string& path) {
@@ -94,8 +92,10 @@ bool EditorConfig::anyAbove(const std::string& folder) {
   return any;
 }
 
+EditorConfig::EditorConfig() : currentFolder_(currentFolder()) {}
+
 std::string EditorConfig::settingsFor(const std::string& path, StyleOptions& settings) {
-  const std::string full = absolutePath(path);
+  const std::string full = path.starts_with('/') || currentFolder_.empty() ? path : currentFolder_ + "/" + path;
   // The library need not be safe to use from several threads at once, and
   // most trees have no .editorconfig to read at all.
   const std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,9 @@
 // threads at once.
 class EditorConfig {
  public:
+  // Relative paths are taken from the current folder as it is now.
+  EditorConfig();
+
   // Sets in `settings` what the .editorconfig files above `path` (a file,
   // which need not exist) say. Returns an empty string, or a one-line
   // reason when a file cannot be read or gives a value vbfmt cannot use.
@@ -24,6 +27,7 @@ class EditorConfig {
   // True if `folder` or a folder above it holds a .editorconfig file.
   bool anyAbove(const std::string& folder);
 
+  std::string currentFolder_;
   std::mutex mutex_;
   std::map<std::string, bool> foldersWithConfig_;
 };

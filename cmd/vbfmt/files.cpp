@@ -145,7 +145,8 @@ std::string readSourceFile(const std::string& path, std::string& text, FileIdent
     failure = "not a regular file";
   } else {
     identity = identityOf(info);
-    reserveLargeBuffer(text, static_cast<std::size_t>(info.st_size));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (text.capacity() < text.size() + size) reserveLargeBuffer(text, text.size() + size);
     if (const int error = readAll(fd, text)) failure = reason(error);
   }
   close(fd);
@@ -168,8 +169,11 @@ bool isTemporaryName(std::string_view name) {
                      [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
 }
 
-// The file a path finally names, past any symbolic links.
+// The file a path finally names, past any symbolic link it is. A folder
+// reached through a link is the same folder either way.
 std::string resolvedPath(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
@@ -178,7 +182,12 @@ std::string resolvedPath(const std::string& path) {
 // owner of `read`; sets `temporary` to its path. Returns "" or the reason.
 std::string writeTemporary(const std::string& target, std::string_view text, const FileIdentity& read,
                            std::string& temporary) {
-  temporary = joinPath(folderOf(target), "." + std::string(lastPart(target)) + std::string(kTemporaryMark) + "XXXXXX");
+  // The name of the temporary file is the target's with a dot before and
+  // the mark after; of a target whose name is near the longest a folder
+  // allows, only as much is kept as leaves room for those.
+  std::string name(lastPart(target));
+  name.resize(std::min(name.size(), std::size_t{NAME_MAX} - 1 - kTemporaryMark.size() - kTemporaryRandom));
+  temporary = joinPath(folderOf(target), "." + name + std::string(kTemporaryMark) + "XXXXXX");
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -186,9 +195,11 @@ std::string writeTemporary(const std::string& target, std::string_view text, con
     return "cannot create a file in " + folderOf(target) + ": " + reason(error);
   }
   int error = 0;
-  if (fchmod(fd, read.mode & 07777) != 0) error = errno;
-  // Only root may give a file away; others keep what they may.
+  // Only root may give a file away; others keep what they may. The owner
+  // comes first, as changing it clears the set-user-ID and set-group-ID
+  // bits that the mode then puts back.
   if (fchown(fd, read.owner, read.group) != 0 && errno != EPERM) error = errno;
+  if (error == 0 && fchmod(fd, read.mode & 07777) != 0) error = errno;
   if (error == 0) error = writeAll(fd, text);
   if (close(fd) != 0 && error == 0) error = errno;
   return error == 0 ? "" : reason(error);

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-// Calls `work(i)` for every i in [0, count) on `threads` threads, and
+// Calls `work(i, t)` for every i in [0, count) on `threads` threads, t
+// being the number of the thread (from 0) that calls it, and
 // `take(i, result)` on the calling thread for i = 0, 1, 2 ... in order, as
 // soon as the result of i is there. No item starts while `window` or more
 // items before it are done but not yet taken.
@@ -24,14 +25,14 @@ void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work
   std::vector<std::optional<Result>> slots(window);
   std::size_t next = 0;   // the next item to start
   std::size_t taken = 0;  // the items taken so far
-  auto worker = [&] {
+  auto worker = [&](std::size_t thread) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return next >= count || next < taken + window; });
       if (next >= count) return;
       const std::size_t item = next++;
       lock.unlock();
-      Result result = work(item);
+      Result result = work(item, thread);
       lock.lock();
       slots[item % window] = std::move(result);
       changed.notify_all();
@@ -39,7 +40,7 @@ void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work
   };
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker, t);
   for (; taken < count;) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return slots[taken % window].has_value(); });

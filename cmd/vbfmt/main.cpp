@@ -39,10 +39,18 @@ struct Outcome {
   StyleTally tally;  // for --infer
 };
 
+// Buffers a thread keeps from one file to the next, so that their room is
+// allocated once.
+struct Workspace {
+  std::string source;
+  FormatResult formatted;
+};
+
 // Everything a run shares between the files it handles.
 struct Run {
   const Options& options;
   EditorConfig editorConfig;
+  std::vector<Workspace> workspaces;  // one a thread
 };
 
 void complain(Outcome& outcome, std::string_view name, std::string_view message, int status = kFailure) {
@@ -112,7 +120,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
 }
 
 // Reads, formats and delivers one file.
-Outcome handleFile(Run& run, const std::string& path) {
+Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
   Outcome outcome;
   const Options& options = run.options;
   const bool standardInput = path == kStandardInput;
@@ -122,7 +130,8 @@ Outcome handleFile(Run& run, const std::string& path) {
   bool keepFileStyle = false;
   if (!styleFor(run, name, configPath, style, keepFileStyle, outcome)) return outcome;
 
-  std::string source;
+  std::string& source = workspace.source;
+  source.clear();
   FileIdentity identity;
   std::string failure;
   if (standardInput) {
@@ -145,7 +154,8 @@ Outcome handleFile(Run& run, const std::string& path) {
     own.add(source);
     style = own.best(style);
   }
-  const FormatResult result = formatSource(source, style, options.force);
+  FormatResult& result = workspace.formatted;
+  formatSource(source, style, options.force, result);
   reportFaults(outcome, name, result.faults, options.force);
   if (result.internalError) {
     complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
@@ -156,9 +166,9 @@ Outcome handleFile(Run& run, const std::string& path) {
 }
 
 // handleFile, with running out of memory as the file's failure.
-Outcome handle(Run& run, const std::string& path) {
+Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
   try {
-    return handleFile(run, path);
+    return handleFile(run, path, workspace);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {  // a size no string can hold
   }
@@ -248,7 +258,7 @@ int main(int argc, char** argv) {
   }
   if (options.mode == Mode::kInPlace) removeStaleTemporaries(files);
 
-  Run run{options, {}};
+  Run run{options, {}, {}};
   StyleTally tally;
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t threads = std::min(files.size(), options.jobs != 0 ? options.jobs : processors);
@@ -258,9 +268,11 @@ int main(int argc, char** argv) {
     status = writeOut(STDERR_FILENO, outcome.err, "standard error", status);
     tally.add(outcome.tally);
   };
+  run.workspaces.resize(threads);
   if (threads > 0) {
-    runInOrder<Outcome>(files.size(), threads, 4 * threads, [&](std::size_t item) { return handle(run, files[item]); },
-                        take);
+    runInOrder<Outcome>(
+        files.size(), threads, 64 + 4 * threads,
+        [&](std::size_t item, std::size_t thread) { return handle(run, files[item], run.workspaces[thread]); }, take);
   }
   if (options.mode == Mode::kInfer) {
     Style preferred;
