@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of vbindent: time and peak memory on generated VB
-# code against two references that read and write the same file (a plain
-# byte copy with tr, a trivial line filter with sed), instructions per byte
-# under callgrind, growth with size, and hostile input shapes.
+# Whole-process benchmarks of both programs.
+# vbindent: time and peak memory on generated VB code against two
+# references that read and write the same file (a plain byte copy with tr,
+# a trivial line filter with sed), instructions per byte under callgrind,
+# growth with size, and hostile input shapes.
+# vbfmt: time and peak memory on a generated 100 MB file against the tr
+# copy; on a tree of 20 copies of a collection of real code, --check
+# against reading every file with cat and -i against cp -r.
+# Both formatters alone under Google Benchmark.
 #
-# Usage: bench/run.sh [--runs N] [--reference BINARY]
+# Usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]
 #   --runs N            timed runs of each command, alternating (default 7)
 #   --reference BINARY  another vbindent build whose report on the 100 MB
 #                       input must be byte-identical
-# Needs: cmake, ninja, g++, libbenchmark-dev, valgrind, GNU time.
+#   --collection DIR    the real code the tree is made of (default
+#                       ../shared/vbcode; without it the tree is skipped)
+# Needs: cmake, ninja, g++, libbenchmark-dev, libeditorconfig-dev,
+# valgrind, GNU time.
 # Work files go to $VBINDENT_BENCH_DIR (default: build-bench/work).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,11 +24,13 @@ root=$PWD
 
 runs=7
 reference=""
+collection=$root/../shared/vbcode
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --reference) reference=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: bench/run.sh [--runs N] [--reference BINARY]" >&2; exit 2 ;;
+    --collection) collection=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]" >&2; exit 2 ;;
   esac
 done
 ((runs >= 5)) || { echo "bench/run.sh: --runs must be at least 5" >&2; exit 2; }
@@ -28,6 +38,7 @@ done
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 vbindent=$root/build-bench/vbindent
+vbfmt=$root/build-bench/vbfmt
 vbgen=$root/build-bench/bench/vbgen
 work=${VBINDENT_BENCH_DIR:-$root/build-bench/work}
 mkdir -p "$work"
@@ -47,6 +58,7 @@ run() {
   start=$EPOCHREALTIME
   case "$1" in
     vbindent) /usr/bin/time -f %M -o rss "$vbindent" ;;
+    vbfmt) /usr/bin/time -f %M -o rss "$vbfmt" in.txt >out.txt ;;
     tr) /usr/bin/time -f %M -o rss tr -d '\000' <in.txt >out.txt ;;
     sed) /usr/bin/time -f %M -o rss sed 's/^[ \t]*//' in.txt >out.txt ;;
   esac
@@ -54,31 +66,51 @@ run() {
   echo "$(calc "$end - $start") $(tail -n 1 rss)"
 }
 
-# Times vbindent, tr and sed on ./in.txt, alternating, and sets the medians
-# t_<name>, m_<name> (KiB) and the median paired ratios r_tr and r_sed.
+# Times TOOL (vbindent or vbfmt, default vbindent), tr and sed on
+# ./in.txt, alternating, and sets the medians t_<name>, m_<name> (KiB) and
+# the median paired ratios r_tr and r_sed of TOOL against the references.
 compare() {
+  local tool=${1:-vbindent}
   local i name result
   declare -A times=() peaks=()
   local ratios_tr="" ratios_sed=""
   cat in.txt >/dev/null  # into the page cache
-  run vbindent >/dev/null
+  run "$tool" >/dev/null
   for ((i = 0; i < runs; i++)); do
     declare -A now=()
-    for name in vbindent tr sed; do
+    for name in "$tool" tr sed; do
       result=$(run "$name")
       now[$name]=${result% *}
       times[$name]+="${result% *} "
       peaks[$name]+="${result#* } "
     done
-    ratios_tr+="$(calc "${now[vbindent]} / ${now[tr]}") "
-    ratios_sed+="$(calc "${now[vbindent]} / ${now[sed]}") "
+    ratios_tr+="$(calc "${now[$tool]} / ${now[tr]}") "
+    ratios_sed+="$(calc "${now[$tool]} / ${now[sed]}") "
   done
-  for name in vbindent tr sed; do
+  for name in "$tool" tr sed; do
     printf -v "t_$name" '%s' "$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)"
     printf -v "m_$name" '%s' "$(tr ' ' '\n' <<<"${peaks[$name]}" | grep . | median)"
   done
   r_tr=$(tr ' ' '\n' <<<"$ratios_tr" | grep . | median)
   r_sed=$(tr ' ' '\n' <<<"$ratios_sed" | grep . | median)
+}
+
+# Times COMMAND A and COMMAND B (each a function name), alternating, each
+# run after SETUP (a function, not timed); sets the medians t_a and t_b
+# and the median paired ratio r_ab.
+pair() {
+  local setup=$1 a=$2 b=$3 i start end ta tb
+  local times_a="" times_b="" ratios=""
+  for ((i = 0; i < runs; i++)); do
+    "$setup"
+    start=$EPOCHREALTIME; "$a"; end=$EPOCHREALTIME; ta=$(calc "$end - $start")
+    "$setup"
+    start=$EPOCHREALTIME; "$b"; end=$EPOCHREALTIME; tb=$(calc "$end - $start")
+    times_a+="$ta "; times_b+="$tb "; ratios+="$(calc "$ta / $tb") "
+  done
+  t_a=$(tr ' ' '\n' <<<"$times_a" | grep . | median)
+  t_b=$(tr ' ' '\n' <<<"$times_b" | grep . | median)
+  r_ab=$(tr ' ' '\n' <<<"$ratios" | grep . | median)
 }
 
 mib() { calc "$1 / 1048576"; }
@@ -148,8 +180,49 @@ for spec in long-line:50000000 empty-lines:10000000 continued:5000000 quotes:100
   verdict "$name: peak memory within 2.2 x input + 16 MiB" "$(is "$peak <= $limit")"
 done
 
-echo "== formatCode alone (Google Benchmark)"
-"$root/build-bench/bench/format_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_'
+echo "== vbfmt: generated code, 100 MB, seed 1, comments never continued ($runs alternating runs each, medians)"
+"$vbgen" 100000000 1 --strict >in.txt
+size100=$(bytes in.txt)
+compare vbfmt
+printf '    %-9s %8.3f s  %8.1f MiB peak\n' vbfmt "$t_vbfmt" "$(calc "$m_vbfmt / 1024")" tr "$t_tr" "$(calc "$m_tr / 1024")"
+printf '    vbfmt / tr  %.2f   (median of paired ratios)\n' "$r_tr"
+bound=$(calc "2.2 * $size100 / 1024 + 16384")
+verdict "time at most 3 x tr ($(printf %.2f "$r_tr"))" "$(is "$r_tr <= 3")"
+verdict "peak memory at most 2.2 x input + 16 MiB ($(printf %.0f "$(calc "$m_vbfmt / 1024")") <= $(printf %.0f "$(calc "$bound / 1024")") MiB)" \
+  "$(is "$m_vbfmt <= $bound")"
+
+if [ -d "$collection" ]; then
+  echo "== vbfmt: a tree of 20 copies of $(basename "$collection") ($runs alternating runs each, medians)"
+  rm -rf tree stripped fresh copy
+  mkdir tree
+  for i in $(seq -w 1 20); do cp -r "$collection" "tree/copy$i"; done
+  chmod -R u+w tree
+  # A copy in which every source file changes: its indentation stripped.
+  cp -r tree stripped
+  find stripped -type f -exec sed -i 's/^[ \t]*//' {} +
+  echo "    $(find tree -type f | wc -l) files, $(du -sm tree | cut -f1) MB"
+  none() { :; }
+  check() { "$vbfmt" --check tree >/dev/null || true; }
+  readAll() { find tree -type f -exec cat {} + >/dev/null; }
+  pair none check readAll
+  printf '    vbfmt --check %.3f s   find -exec cat %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
+  verdict "--check at most 1.5 x reading every file ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 1.5")"
+  freshCopy() { rm -rf fresh copy; cp -r stripped fresh; }
+  inPlace() { "$vbfmt" -i fresh; }
+  copyTree() { cp -r stripped copy; }
+  pair freshCopy inPlace copyTree
+  printf '    vbfmt -i %.3f s   cp -r %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
+  verdict "-i at most 2 x cp -r ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 2")"
+  rm -rf tree stripped fresh copy
+else
+  echo "== vbfmt: no collection at $collection; the tree benchmarks are skipped"
+fi
+
+echo "== formatCode and formatSource alone (Google Benchmark)"
+"$root/build-bench/bench/format_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_' | tee benchmarks
+sourceSpeed=$(awk '/^BM_FormatSource\/8388608/ {for (i = 1; i <= NF; i++) if ($i ~ /bytes_per_second/) {sub("bytes_per_second=", "", $i); print $i + 0}}' benchmarks)
+verdict "formatSource at least 150 MB/s on 8 MB (${sourceSpeed} MiB/s)" "$(is "${sourceSpeed:-0} * 1.048576 >= 150")"
+rm -f benchmarks
 
 rm -f in.txt out.txt rss
 if ((failures)); then

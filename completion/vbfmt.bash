@@ -1,0 +1,48 @@
+# bash completion for vbfmt: its options, the values some of them take, and
+# Visual Basic source files and folders as operands.
+_vbfmt() {
+  local cur prev
+  COMPREPLY=()
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # Bash splits --directives=flat at the = by default.
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]-} == --directives ]]; then
+    mapfile -t COMPREPLY < <(compgen -W 'indent flat column1' -- "$cur")
+    return
+  fi
+  case $prev in
+    --indent-width | --tab-width)
+      mapfile -t COMPREPLY < <(compgen -W '1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16' -- "$cur")
+      return
+      ;;
+    -j | --jobs)
+      mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 $(nproc 2>/dev/null)" -- "$cur")
+      return
+      ;;
+    --exclude)
+      return
+      ;;
+    --stdin-filename)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+  esac
+  case $cur in
+    --directives=*)
+      mapfile -t COMPREPLY < <(compgen -W 'indent flat column1' -- "${cur#--directives=}")
+      return
+      ;;
+    -*)
+      mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --infer --indent-width --tab-width
+        --use-tabs --use-spaces --indent-case --no-indent-case --indent-procedure-body --no-indent-procedure-body
+        --indent-with --no-indent-with --directives= --keep-file-style --no-keep-file-style --no-editorconfig
+        --force --exclude --stdin-filename -j --jobs -v --verbose --help --version' -- "$cur")
+      [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
+      return
+      ;;
+  esac
+  # Folders, and the source files the folders would be searched for.
+  compopt -o filenames
+  mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.@([Bb][Aa][Ss]|[Cc][Ll][Ss]|[Ff][Rr][Mm]|[Cc][Tt][Ll]|[Dd][Ss][Rr]|[Dd][Oo][Bb]|[Pp][Aa][Gg])' -- "$cur")
+}
+complete -F _vbfmt vbfmt
