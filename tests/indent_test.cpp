@@ -1,0 +1,416 @@
+// The indentation pass on whole sources: block structure, comment and label
+// placement, continued statements and every style option, with the bytes
+// other than leading and trailing blanks left as they were; broken
+// structures, forced formatting, and the check that a result differs from
+// its source in blanks only.
+#include "indent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "style.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr Style kTabs{.useTabs = true};
+constexpr Style kTwo{.indentWidth = 2, .tabWidth = 2};
+constexpr Style kIndentCase{.indentCase = true};
+constexpr Style kFlatProcedures{.indentProcedureBody = false};
+constexpr Style kFlatWith{.indentWith = false};
+constexpr Style kFlatDirectives{.directives = DirectiveStyle::kFlat};
+constexpr Style kColumnOneDirectives{.directives = DirectiveStyle::kColumnOne};
+
+// Faults as "LINE: message", so that a failure shows them readably.
+std::vector<std::string> described(const std::vector<Fault>& faults) {
+  std::vector<std::string> lines;
+  lines.reserve(faults.size());
+  for (const Fault& fault : faults) lines.push_back(std::to_string(fault.line) + ": " + fault.message);
+  return lines;
+}
+
+struct Scenario {
+  const char* name;
+  Style style;
+  std::string in;
+  std::string out;
+};
+
+// Every scenario formats without faults; the idempotence test below reuses
+// their outputs.
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> kScenarios = {
+      // ---- Blocks ----
+      {"procedures", Style{},
+       "Public Sub A()\nx = 1\nEnd Sub\nPrivate Function F() As Long\n        F = 1\n    End Function\n"
+       "Friend Property Get P() As Long\nP = m\nEnd Property\nPublic Property Let P(ByVal v As Long)\nm = v\n"
+       "End Property\nProperty Set O(ByVal v As Object)\nSet mO = v\nEnd Property\nPublic Static Sub S()\n"
+       "Static n As Long\nEnd Sub\nsub lower()\nEND SUB\n",
+       "Public Sub A()\n    x = 1\nEnd Sub\nPrivate Function F() As Long\n    F = 1\nEnd Function\n"
+       "Friend Property Get P() As Long\n    P = m\nEnd Property\nPublic Property Let P(ByVal v As Long)\n    m = v\n"
+       "End Property\nProperty Set O(ByVal v As Object)\n    Set mO = v\nEnd Property\nPublic Static Sub S()\n"
+       "    Static n As Long\nEnd Sub\nsub lower()\nEND SUB\n"},
+      {"Type and Enum members named like keywords", Style{},
+       "Private Type T\nEnum As Long\nSub As Integer\n#If Win64 Then\nP As LongPtr\n#Else\nP As Long\n#End If\n"
+       "End Type\nPublic Enum E\nA = 1\nB\nEnd Enum\n",
+       "Private Type T\n    Enum As Long\n    Sub As Integer\n    #If Win64 Then\n        P As LongPtr\n    #Else\n"
+       "        P As Long\n    #End If\nEnd Type\nPublic Enum E\n    A = 1\n    B\nEnd Enum\n"},
+      {"block If", Style{}, "Sub A()\nIf a Then\nx\nElseIf b Then\nIf c Then\ny\nEnd If\nElse\nz\nEnd If\nEnd Sub\n",
+       "Sub A()\n    If a Then\n        x\n    ElseIf b Then\n        If c Then\n            y\n        End If\n    "
+       "Else\n"
+       "        z\n    End If\nEnd Sub\n"},
+      {"Select Case", Style{},
+       "Sub A()\nSelect Case x\nCase 1, 2\ny\nCase Is > 3\nSelect Case z\nCase Else\nw\nEnd Select\nCase Else\n"
+       "End Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n    Case 1, 2\n        y\n    Case Is > 3\n        Select Case z\n        Case "
+       "Else\n"
+       "            w\n        End Select\n    Case Else\n    End Select\nEnd Sub\n"},
+      {"Select Case, Case indented", kIndentCase,
+       "Sub A()\nSelect Case x\nCase 1, 2\ny\nCase Is > 3\nSelect Case z\nCase Else\nw\nEnd Select\nCase Else\n"
+       "End Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n        Case 1, 2\n            y\n        Case Is > 3\n            Select Case z\n"
+       "                Case Else\n                    w\n            End Select\n        Case Else\n    End Select\n"
+       "End Sub\n"},
+      {"loops", Style{},
+       "Sub A()\nFor i = 1 To 3\nFor Each c In coll\nDo While x\nDo\nDoEvents\nLoop Until y\nLoop\nNext c\nNext i\n"
+       "While z\nWend\nFor i = 1 To 2\nFor j = 1 To 2\nx = i * j\nNext j, i\ny\nEnd Sub\n",
+       "Sub A()\n    For i = 1 To 3\n        For Each c In coll\n            Do While x\n                Do\n"
+       "                    DoEvents\n                Loop Until y\n            Loop\n        Next c\n    Next i\n"
+       "    While z\n    Wend\n    For i = 1 To 2\n        For j = 1 To 2\n            x = i * j\n    Next j, i\n"
+       "    y\nEnd Sub\n"},
+      {"With", Style{},
+       "Sub A()\nWith obj\n.Name = \"x\"\nIf .Count > 0 Then\nWith .Font\n.Bold = True\nEnd With\nEnd If\nEnd With\n"
+       "End Sub\n",
+       "Sub A()\n    With obj\n        .Name = \"x\"\n        If .Count > 0 Then\n            With .Font\n"
+       "                .Bold = True\n            End With\n        End If\n    End With\nEnd Sub\n"},
+      {"With bodies not indented", kFlatWith,
+       "Sub A()\nWith obj\n.Name = \"x\"\nIf .Count > 0 Then\nWith .Font\n.Bold = True\nEnd With\nEnd If\nEnd With\n"
+       "End Sub\n",
+       "Sub A()\n    With obj\n    .Name = \"x\"\n    If .Count > 0 Then\n        With .Font\n        .Bold = True\n"
+       "        End With\n    End If\n    End With\nEnd Sub\n"},
+      {"procedure bodies not indented", kFlatProcedures,
+       "Sub A()\n    x\n    If a Then\ny\nEnd If\nEnd Sub\nType T\n  A As Long\nEnd Type\nEnum E\nB\nEnd Enum\n",
+       "Sub A()\nx\nIf a Then\n    y\nEnd If\nEnd Sub\nType T\nA As Long\nEnd Type\nEnum E\nB\nEnd Enum\n"},
+      {"statements that open nothing", Style{},
+       "Private Declare Function GetTickCount Lib \"kernel32\" () As Long\n"
+       "  Public Declare PtrSafe Sub Sleep Lib \"kernel32\" (ByVal ms As Long)\nPublic Event Changed(ByVal v As Long)\n"
+       "Private WithEvents mForm As Form\nSub A()\nExit Sub\nEnd\nType = 0\nProperty = x\nSelect = 1\nNext.Value = 2\n"
+       "Loop!Field = 3\nForward = 4\nSubtotal = 5\nStatic n As Long\nPrint #1, x\nEnd Sub\n",
+       "Private Declare Function GetTickCount Lib \"kernel32\" () As Long\n"
+       "Public Declare PtrSafe Sub Sleep Lib \"kernel32\" (ByVal ms As Long)\nPublic Event Changed(ByVal v As Long)\n"
+       "Private WithEvents mForm As Form\nSub A()\n    Exit Sub\n    End\n    Type = 0\n    Property = x\n"
+       "    Select = 1\n    Next.Value = 2\n    Loop!Field = 3\n    Forward = 4\n    Subtotal = 5\n"
+       "    Static n As Long\n    Print #1, x\nEnd Sub\n"},
+      {"keywords in any case, before a tab or '('", Style{},
+       "SUB\tA()\nif(a) then\nWITH obj\nselect case x\ncase 1\nend  select\nEnd   With\nEND IF\nend sub\n",
+       "SUB\tA()\n    if(a) then\n        WITH obj\n            select case x\n            case 1\n"
+       "            end  select\n        End   With\n    END IF\nend sub\n"},
+      {"single-line If", Style{},
+       "Sub A()\nIf a Then b = 1\nIf a Then b = 1 Else b = 2\nIf a _\nAnd b Then x = 1\nIf x Then: y = 1\n"
+       "If x Then _\ny = 1\nIf s = \"Then\" Then\nz\nEnd If\nIf x Then ' why\ny\nEnd If\n"
+       "If a Then Exit Sub\nEnd Sub\n",
+       "Sub A()\n    If a Then b = 1\n    If a Then b = 1 Else b = 2\n    If a _\n        And b Then x = 1\n"
+       "    If x Then: y = 1\n    If x Then _\n        y = 1\n    If s = \"Then\" Then\n        z\n    End If\n"
+       "    If x Then ' why\n        y\n    End If\n"
+       "    If a Then Exit Sub\nEnd Sub\n"},
+      {"blocks opened and closed on one line", Style{},
+       "Sub X(): End Sub\nSub Y()\nDo: i = i + 1: Loop\nFor i = 1 To 3: Next\nWith obj: .Go: End With\nIf a Then\nb\n"
+       "Else: c = 1\nd\nEnd If\nSelect Case x: Case 1: y: End Select\nz\nEnd Sub\n",
+       "Sub X(): End Sub\nSub Y()\n    Do: i = i + 1: Loop\n    For i = 1 To 3: Next\n    With obj: .Go: End With\n"
+       "    If a Then\n        b\n    Else: c = 1\n        d\n    End If\n    Select Case x: Case 1: y: End Select\n"
+       "    z\nEnd Sub\n"},
+      {"a statement after Else belongs to the Else line", Style{}, "If a Then\nb\nElse If c Then d\ne\nEnd If\n",
+       "If a Then\n    b\nElse If c Then d\n    e\nEnd If\n"},
+
+      // ---- Directives ----
+      {"#If arms, directives indented", Style{},
+       "#If VBA7 Then\nPrivate Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\nPublic Function G() As LongLong\n"
+       "#ElseIf VBA7 Then\nPublic Function G() As LongPtr\n#Else\nPublic Function G() As Long\n#End If\n"
+       "#Const DEBUG_ON = 1\n#If DEBUG_ON Then\nDebug.Print \"G\"\n#End If\nEnd Function\n",
+       "#If VBA7 Then\n    Private Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "    Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\n"
+       "    Public Function G() As LongLong\n#ElseIf VBA7 Then\n    Public Function G() As LongPtr\n#Else\n"
+       "    Public Function G() As Long\n#End If\n    #Const DEBUG_ON = 1\n    #If DEBUG_ON Then\n"
+       "        Debug.Print \"G\"\n    #End If\nEnd Function\n"},
+      {"#If arms, directives flat", kFlatDirectives,
+       "#If VBA7 Then\n  Private Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "  Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\nPublic Function G() As LongLong\n"
+       "#ElseIf VBA7 Then\nPublic Function G() As LongPtr\n#Else\nPublic Function G() As Long\n#End If\n"
+       "#Const DEBUG_ON = 1\n#If DEBUG_ON Then\nDebug.Print \"G\"\n#End If\nEnd Function\n",
+       "#If VBA7 Then\nPrivate Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\nPublic Function G() As LongLong\n"
+       "#ElseIf VBA7 Then\nPublic Function G() As LongPtr\n#Else\nPublic Function G() As Long\n#End If\n"
+       "    #Const DEBUG_ON = 1\n    #If DEBUG_ON Then\n    Debug.Print \"G\"\n    #End If\nEnd Function\n"},
+      {"#If arms, directives in column 1", kColumnOneDirectives,
+       "#If VBA7 Then\nPrivate Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\nPublic Function G() As LongLong\n"
+       "#ElseIf VBA7 Then\nPublic Function G() As LongPtr\n#Else\nPublic Function G() As Long\n#End If\n"
+       "#Const DEBUG_ON = 1\n    #If DEBUG_ON Then\nDebug.Print \"G\"\n    #End If\nEnd Function\n",
+       "#If VBA7 Then\nPrivate Declare PtrSafe Function F Lib \"k\" () As LongPtr\n#Else\n"
+       "Private Declare Function F Lib \"k\" () As Long\n#End If\n#If Win64 Then\nPublic Function G() As LongLong\n"
+       "#ElseIf VBA7 Then\nPublic Function G() As LongPtr\n#Else\nPublic Function G() As Long\n#End If\n"
+       "    #Const DEBUG_ON = 1\n#If DEBUG_ON Then\n    Debug.Print \"G\"\n#End If\nEnd Function\n"},
+      {"#If arms nested", Style{},
+       "#If A Then\n#If B Then\nSub X()\n#Else\nSub X(y)\n#End If\n#Else\nSub X(z)\n#End If\nbody\nEnd Sub\n",
+       "#If A Then\n    #If B Then\n        Sub X()\n    #Else\n        Sub X(y)\n    #End If\n#Else\n    Sub X(z)\n"
+       "#End If\n    body\nEnd Sub\n"},
+      {"#If choosing between Case lines", Style{},
+       "Sub A()\nSelect Case x\nCase 0\ny\n#If W Then\nCase 1\n#Else\nCase 2\n#End If\nz\nEnd Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n    Case 0\n        y\n    #If W Then\n        Case 1\n    #Else\n        Case 2\n"
+       "    #End If\n        z\n    End Select\nEnd Sub\n"},
+      {"#If choosing between Case lines, Case indented", kIndentCase,
+       "Sub A()\nSelect Case x\nCase 0\ny\n#If W Then\nCase 1\n#Else\nCase 2\n#End If\nz\nEnd Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n        Case 0\n            y\n        #If W Then\n            Case 1\n        "
+       "#Else\n"
+       "            Case 2\n        #End If\n            z\n    End Select\nEnd Sub\n"},
+      {"#If before the first Case, past a comment", Style{},
+       "Sub A()\nSelect Case x\n#If W Then\n\n' on Windows\nCase 1\n#End If\nz\nEnd Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n    #If W Then\n\n        ' on Windows\n        Case 1\n    #End If\n        z\n"
+       "    End Select\nEnd Sub\n"},
+      {"#If around code in a Case body stays with the body", Style{},
+       "Sub A()\nSelect Case x\nCase 0\n#If W Then\ny\n#End If\nEnd Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n    Case 0\n        #If W Then\n            y\n        #End If\n    End "
+       "Select\nEnd Sub\n"},
+
+      // ---- Comments ----
+      {"comments", Style{},
+       "' module comment\nOption Explicit\nSub A()\n' before code\nx = 1 ' trailing\nRem a Rem line\n"
+       "' a comment _\n  continued\nIf a Then\ny\n' before End If\nEnd If\n' before End Sub\nEnd Sub\n' at the end\n",
+       "' module comment\nOption Explicit\nSub A()\n    ' before code\n    x = 1 ' trailing\n    Rem a Rem line\n"
+       "    ' a comment _\n      continued\n    If a Then\n        y\n        ' before End If\n    End If\n"
+       "    ' before End Sub\nEnd Sub\n' at the end\n"},
+      {"comments before closers stay with the body", Style{},
+       "Sub A()\nFor i = 1 To 2\nDo\nx\n\n' a\nLoop\n' b\nNext\n#If W Then\ny\n' c\n#Else\nz\n\n' d\n#End If\nEnd "
+       "Sub\n",
+       "Sub A()\n    For i = 1 To 2\n        Do\n            x\n\n            ' a\n        Loop\n        ' b\n    "
+       "Next\n"
+       "    #If W Then\n        y\n        ' c\n    #Else\n        z\n\n        ' d\n    #End If\nEnd Sub\n"},
+      {"comments around Case, ElseIf and Else", Style{},
+       "Sub A()\nSelect Case x\n' first case\n\n' still before the first case\nCase 1\ny\n' after y\nCase 2\n\n"
+       "' about Case Else\nCase Else\nz\nEnd Select\nIf a Then\nb\n' after b\nElseIf c Then\nd\n\n' about Else\nElse\n"
+       "e\nEnd If\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n    ' first case\n\n    ' still before the first case\n    Case 1\n        y\n"
+       "        ' after y\n    Case 2\n\n    ' about Case Else\n    Case Else\n        z\n    End Select\n"
+       "    If a Then\n        b\n        ' after b\n    ElseIf c Then\n        d\n\n    ' about Else\n    Else\n"
+       "        e\n    End If\nEnd Sub\n"},
+      {"comments around Case, Case indented", kIndentCase,
+       "Sub A()\nSelect Case x\n' first case\nCase 1\ny\n' after y\nCase 2\n\n' about Case Else\nCase Else\nz\n"
+       "End Select\nEnd Sub\n",
+       "Sub A()\n    Select Case x\n        ' first case\n        Case 1\n            y\n            ' after y\n"
+       "        Case 2\n\n        ' about Case Else\n        Case Else\n            z\n    End Select\nEnd Sub\n"},
+      {"keywords in comments count for nothing", Style{},
+       "Sub A()\n' If a Then\nRem For i = 1 To 2\nx = 1 ' Do\n' End Sub _\nEnd Function\nEnd Sub\n",
+       "Sub A()\n    ' If a Then\n    Rem For i = 1 To 2\n    x = 1 ' Do\n    ' End Sub _\n        End Function\nEnd "
+       "Sub\n"},
+
+      // ---- Labels, line numbers, Attribute lines ----
+      {"labels and line numbers", Style{},
+       "Sub A()\nOn Error GoTo EH\n    10 x = 1\n  20 If a Then\n30 y = 2\nEnd If\nExit Sub\n    EH:\nMsgBox Err\n"
+       "  Retry: Resume Next\n  Else_: x = 1\nEnd Sub\n",
+       "Sub A()\n    On Error GoTo EH\n10 x = 1\n20 If a Then\n30 y = 2\n    End If\n    Exit Sub\nEH:\n"
+       "    MsgBox Err\nRetry: Resume Next\nElse_: x = 1\nEnd Sub\n"},
+      {"Attribute lines of members", Style{},
+       "Attribute VB_Name = \"M\"\nPublic Function Item(ByVal i As Long) As Variant\n"
+       "    Attribute Item.VB_UserMemId = 0\nItem = m(i)\nEnd Function\n",
+       "Attribute VB_Name = \"M\"\nPublic Function Item(ByVal i As Long) As Variant\n"
+       "Attribute Item.VB_UserMemId = 0\n    Item = m(i)\nEnd Function\n"},
+
+      // ---- Continued statements ----
+      {"continued statements", Style{},
+       "Sub A()\n  x = Foo(a, _\n          b, _\n  c)\nMsgBox \"a\" & _\n\"b\"\n\t\ty = 1 + _\n\t\t\t2\n"
+       "If a And _\nb Then\nz\nEnd If\n50 s = a & _\n      b\nEnd Sub\n",
+       "Sub A()\n    x = Foo(a, _\n            b, _\n        c)\n    MsgBox \"a\" & _\n        \"b\"\n    y = 1 + _\n"
+       "        2\n    If a And _\n        b Then\n        z\n    End If\n50 s = a & _\n      b\nEnd Sub\n"},
+      {"a blank line ends a continued statement", Style{}, "Sub A()\nx = a _\n\nb\nEnd Sub\n",
+       "Sub A()\n    x = a _\n\n    b\nEnd Sub\n"},
+      {"an open string ends with the continuation mark", Style{}, "Sub A()\ns = \"open _\nt = 1\nEnd Sub\n",
+       "Sub A()\n    s = \"open _\n    t = 1\nEnd Sub\n"},
+
+      // ---- Style options ----
+      {"two columns a level", kTwo, "Sub A()\nIf a Then\nx = 1 + _\n2\nEnd If\nEnd Sub\n",
+       "Sub A()\n  If a Then\n    x = 1 + _\n      2\n  End If\nEnd Sub\n"},
+      {"tabs", kTabs, "Sub A()\nIf a Then\nWith b\nx = 1 + _\n  2\nEnd With\nEnd If\nEnd Sub\n",
+       "Sub A()\n\tIf a Then\n\t\tWith b\n\t\t\tx = 1 + _\n\t\t\t  2\n\t\tEnd With\n\tEnd If\nEnd Sub\n"},
+      {"tabs of eight columns and levels of four", Style{.tabWidth = 8, .useTabs = true},
+       "Sub A()\nIf a Then\nDo\nx\nLoop\nEnd If\nEnd Sub\n",
+       "Sub A()\n    If a Then\n\tDo\n\t    x\n\tLoop\n    End If\nEnd Sub\n"},
+      {"input tabs count to the tab width", Style{.tabWidth = 8},
+       "Sub A()\n\tx = 1 + _\n      2\n  y = 1 + _\n\t3\nEnd Sub\n",
+       "Sub A()\n    x = 1 + _\n        2\n    y = 1 + _\n          3\nEnd Sub\n"},
+
+      // ---- Bytes ----
+      {"CR LF kept line by line", Style{}, "Sub A()\r\nx = 1\nIf a Then\r\ny\r\n\r\nEnd If\nEnd Sub\r\n",
+       "Sub A()\r\n    x = 1\n    If a Then\r\n        y\r\n\r\n    End If\nEnd Sub\r\n"},
+      {"no line end at the end", Style{}, "Sub A()\r\nx\r\nEnd Sub", "Sub A()\r\n    x\r\nEnd Sub"},
+      {"byte order mark", Style{}, "\xEF\xBB\xBFSub A()\r\nx\r\nEnd Sub\r\n",
+       "\xEF\xBB\xBFSub A()\r\n    x\r\nEnd Sub\r\n"},
+      {"8-bit text", Style{},
+       "Sub Gr\xFC\xDF"
+       "e()\n  s = \"\xE9t\xE9\" ' caf\xE9\n\xA0x\nEnd Sub\n",
+       "Sub Gr\xFC\xDF"
+       "e()\n    s = \"\xE9t\xE9\" ' caf\xE9\n    \xA0x\nEnd Sub\n"},
+      {"trailing blanks go, inner spacing stays", Style{}, "Sub A()  \n\tx  =\t1 \t\n  ' c  \t\nEnd Sub\t\n",
+       "Sub A()\n    x  =\t1\n    ' c\nEnd Sub\n"},
+      {"blank lines stay, emptied of blanks", Style{}, "Sub A()\n  \n\t\nx\n \r\nEnd Sub\n",
+       "Sub A()\n\n\n    x\n\r\nEnd Sub\n"},
+      {"blanks between a CR and the LF stay", Style{}, "Sub A()\nx\r \t\nEnd Sub\n", "Sub A()\n    x\r \t\nEnd Sub\n"},
+      {"blanks before bytes like a byte order mark stay on the first line", Style{}, "  \xEF\xBB\xBFx\n  y\n",
+       "  \xEF\xBB\xBFx\ny\n"},
+      {"a lone CR is text", Style{}, "Sub A()\nx\ry\r\n\rz\nEnd Sub\n\r", "Sub A()\n    x\ry\r\n    \rz\nEnd Sub\n\r"},
+      {"NUL bytes are text", Style{}, "\0\nSub A()\n\0x\nEnd Sub\n"s, "\0\nSub A()\n    \0x\nEnd Sub\n"s},
+      {"empty", Style{}, "", ""},
+      {"only blank lines", Style{}, " \n\t\r\n\n", "\n\r\n\n"},
+      {"a form's header is kept byte for byte", Style{},
+       "VERSION 5.00\r\nBegin VB.Form F \r\n   Caption = \"x\"  \r\n   BeginProperty Font \r\n      Name = \"A\"\t\r\n"
+       "   EndProperty\r\nEnd\r\nAttribute VB_Name = \"F\"  \r\n  Private Sub Form_Load()  \r\nx\r\nEnd Sub\r\n",
+       "VERSION 5.00\r\nBegin VB.Form F \r\n   Caption = \"x\"  \r\n   BeginProperty Font \r\n      Name = \"A\"\t\r\n"
+       "   EndProperty\r\nEnd\r\nAttribute VB_Name = \"F\"  \r\nPrivate Sub Form_Load()\r\n    x\r\nEnd Sub\r\n"},
+      {"a class's header after a byte order mark", Style{},
+       "\xEF\xBB\xBFVERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\nSub A()\nx\nEnd "
+       "Sub\n",
+       "\xEF\xBB\xBFVERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\nSub A()\n    x\n"
+       "End Sub\n"},
+  };
+  return kScenarios;
+}
+
+TEST(FormatSource, Scenarios) {
+  for (const Scenario& s : scenarios()) {
+    const FormatResult result = formatSource(s.in, s.style, false);
+    EXPECT_EQ(result.text, s.out) << s.name;
+    EXPECT_EQ(described(result.faults), std::vector<std::string>{}) << s.name;
+    EXPECT_FALSE(result.internalError) << s.name;
+  }
+}
+
+TEST(FormatSource, FormattingTwiceChangesNothing) {
+  for (const Scenario& s : scenarios()) {
+    const FormatResult result = formatSource(s.out, s.style, false);
+    EXPECT_EQ(result.text, s.out) << s.name;
+  }
+}
+
+// A result used again for another source holds nothing of the one before.
+TEST(FormatSource, ReusedResultHoldsOnlyTheNewSource) {
+  const std::string broken = "Sub A()\n" + std::string(5000, 'x') + "\nEnd If\n";
+  FormatResult result;
+  formatSource(broken, Style{}, false, result);
+  ASSERT_FALSE(result.faults.empty());
+  for (const Scenario& s : scenarios()) {
+    formatSource(s.in, s.style, false, result);
+    EXPECT_EQ(result.text, s.out) << s.name;
+    EXPECT_EQ(described(result.faults), std::vector<std::string>{}) << s.name;
+    EXPECT_FALSE(result.internalError) << s.name;
+  }
+}
+
+// However deep the blocks, no line stands further in than kMaxLevel.
+TEST(FormatSource, DepthIsBounded) {
+  constexpr std::size_t kDepth = kMaxLevel + 5;
+  std::string in;
+  std::string out;
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    in += "Do\n";
+    out += std::string(4 * std::min(i, kMaxLevel), ' ') + "Do\n";
+  }
+  in += "x\n";
+  out += std::string(4 * kMaxLevel, ' ') + "x\n";
+  for (std::size_t i = kDepth; i-- > 0;) {
+    in += "Loop\n";
+    out += std::string(4 * std::min(i, kMaxLevel), ' ') + "Loop\n";
+  }
+  EXPECT_EQ(formatSource(in, Style{}, false).text, out);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string in;
+  std::string forced;  // the text formatted as well as the faults allow
+  std::vector<Fault> faults;
+};
+
+TEST(FormatSource, BrokenStructures) {
+  const BrokenCase cases[] = {
+      {"a closer of the wrong kind",
+       "Sub A()  \nFor i = 1 To 2\nx\nEnd If\nNext\nEnd Sub\n",
+       "Sub A()\n    For i = 1 To 2\n        x\n        End If\n    Next\nEnd Sub\n",
+       {{4, "'End If' closes 'For' opened at line 2"}}},
+      {"a closer that closes nothing",
+       "End If\r\nSub A()\r\nx\r\nEnd Sub\r\n",
+       "End If\r\nSub A()\r\n    x\r\nEnd Sub\r\n",
+       {{1, "'End If' closes no block"}}},
+      {"blocks left open",
+       "Sub A()\nIf a Then\nx",
+       "Sub A()\n    If a Then\n        x",
+       {{1, "'Sub' is never closed"}, {2, "'If' is never closed"}}},
+      {"an outer closer closes the inner blocks",
+       "Sub A()\nIf a Then\nx\nEnd Sub\ny\n",
+       "Sub A()\n    If a Then\n        x\nEnd Sub\ny\n",
+       {{4, "'End Sub' closes 'If' opened at line 2"}}},
+      {"arms that differ",
+       "#If A Then\nSub X()\n#Else\nx\n#End If\ny\nEnd Sub\n",
+       "#If A Then\n    Sub X()\n#Else\n    x\n#End If\n    y\nEnd Sub\n",
+       {{5, "the arms of '#If' at line 1 leave different blocks open"}}},
+      {"a Begin never ended",
+       "VERSION 5.00\nBegin VB.Form F\n  x\nSub A()\n  y\n",
+       "VERSION 5.00\nBegin VB.Form F\n  x\nSub A()\n  y\n",
+       {{2, "'Begin' is never ended"}}},
+  };
+  for (const BrokenCase& c : cases) {
+    const FormatResult kept = formatSource(c.in, Style{}, false);
+    EXPECT_EQ(kept.text, c.in) << c.name;
+    EXPECT_EQ(described(kept.faults), described(c.faults)) << c.name;
+    EXPECT_FALSE(kept.internalError) << c.name;
+    const FormatResult forced = formatSource(c.in, Style{}, true);
+    EXPECT_EQ(forced.text, c.forced) << c.name;
+    EXPECT_EQ(described(forced.faults), described(c.faults)) << c.name;
+    EXPECT_FALSE(forced.internalError) << c.name;
+  }
+}
+
+TEST(DiffersOnlyInBlanks, Table) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    bool same;
+  } cases[] = {
+      {"identical", "a\nb\n", "a\nb\n", true},
+      {"empty", "", "", true},
+      {"re-indented", "a\n  b\n", "\t a\nb\n", true},
+      {"trailing blanks dropped or added", "a  \nb\t\n", "a\nb \n", true},
+      {"blank lines emptied", "a\n \t\n", "a\n\n", true},
+      {"CR LF kept", "a\r\nb\n", "  a\r\nb\n", true},
+      {"inner spacing changed", "a  b\n", "a b\n", false},
+      {"a tab inside turned into a space", "a\tb\n", "a b\n", false},
+      {"LF turned into CR LF", "a\nb\n", "a\r\nb\n", false},
+      {"CR LF turned into LF", "a\r\nb\n", "a\nb\n", false},
+      {"a line end added at the end", "a", "a\n", false},
+      {"a line end dropped at the end", "a\n", "a", false},
+      {"a line dropped", "a\n\nb\n", "a\nb\n", false},
+      {"a line added", "a\n", "a\n\n", false},
+      {"lines joined", "a\nb\n", "ab\n", false},
+      {"a byte order mark added", "a\n",
+       "\xEF\xBB\xBF"
+       "a\n",
+       false},
+      {"a byte order mark dropped",
+       "\xEF\xBB\xBF"
+       "a\n",
+       "a\n", false},
+      {"blanks after a byte order mark", "\xEF\xBB\xBF  a\n",
+       "\xEF\xBB\xBF"
+       "a\n",
+       true},
+      {"a lone CR dropped", "a\rb\n", "ab\n", false},
+      {"a byte changed", "x = 1\n", "x = 2\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(differsOnlyInBlanks(c.before, c.after), c.same) << c.name;
+}
+
+}  // namespace

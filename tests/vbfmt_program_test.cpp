@@ -1,0 +1,285 @@
+// The built vbfmt, run in scratch folders: the golden modules, the options,
+// standard input, and every way a run can fail, with its exit status and
+// messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+struct Outcome {
+  int status;  // exit status, or -1 if the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+const char* const kTryHelp = "try 'vbfmt --help' for more information\n";
+
+// A fresh, empty folder that is removed again with the fixture.
+class VbfmtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("vbfmt-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs vbfmt in the folder with `args`, its standard input read from
+  // `input` when one is given and empty otherwise. No .editorconfig above
+  // the folder or the source tree is read.
+  Outcome run(const std::vector<std::string>& args, const std::optional<std::string>& input = {}) {
+    const fs::path inPath = dir_ / ".stdin";
+    const fs::path outPath = dir_ / ".stdout";
+    const fs::path errPath = dir_ / ".stderr";
+    writeBytes(inPath, input.value_or(""));
+    std::vector<std::string> copies = args;
+    std::string binary = VBFMT_BINARY;
+    std::string noEditorconfig = "--no-editorconfig";
+    std::vector<char*> argv{binary.data(), noEditorconfig.data()};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+          chdir(dir_.c_str()) != 0) {
+        _exit(127);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath)};
+    fs::remove(inPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+  }
+
+  fs::path dir_;
+};
+
+// The options a golden case is formatted with: the words of its `options`
+// file, if it has one.
+std::vector<std::string> optionsOf(const fs::path& golden) {
+  std::istringstream words(readBytes(golden / "options"));
+  std::vector<std::string> options;
+  for (std::string word; words >> word;) options.push_back(word);
+  return options;
+}
+
+// Each folder under golden-vbfmt/ holds an in.EXT, the out.EXT expected of
+// it, and may hold the options to format it with.
+TEST_F(VbfmtTest, GoldenModules) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(VBFMT_GOLDEN_DIR)) {
+    if (!entry.is_directory()) continue;
+    const fs::path& golden = entry.path();
+    std::optional<fs::path> in;
+    for (const auto& file : fs::directory_iterator(golden)) {
+      if (file.path().stem() == "in") in = file.path();
+    }
+    ASSERT_TRUE(in.has_value()) << golden;
+    const fs::path out = golden / ("out" + in->extension().string());
+    const std::string expected = readBytes(out);
+    ASSERT_FALSE(expected.empty()) << out;
+    for (const fs::path& source : {*in, out}) {
+      std::vector<std::string> args = optionsOf(golden);
+      args.push_back(source.string());
+      const Outcome outcome = run(args);
+      EXPECT_EQ(outcome.status, 0) << source;
+      EXPECT_EQ(outcome.err, "") << source;
+      EXPECT_EQ(outcome.out, expected) << source;
+    }
+    ++count;
+  }
+  EXPECT_GE(count, 4U);
+}
+
+TEST_F(VbfmtTest, OptionsReachTheFormatter) {
+  const std::string source =
+      "Sub A()\nWith o\nSelect Case x\nCase 1\n#If W Then\ny\n#End If\nEnd Select\nEnd With\nEnd Sub\n";
+  const std::string tabs =
+      "Sub A()\n\tWith o\n\t\tSelect Case x\n\t\tCase 1\n\t\t\t#If W Then\n\t\t\t\ty\n\t\t\t#End If\n"
+      "\t\tEnd Select\n\tEnd With\nEnd Sub\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{},
+       "Sub A()\n    With o\n        Select Case x\n        Case 1\n            #If W Then\n                y\n"
+       "            #End If\n        End Select\n    End With\nEnd Sub\n"},
+      {{"--indent-width", "2"},
+       "Sub A()\n  With o\n    Select Case x\n    Case 1\n      #If W Then\n        y\n      #End If\n    End Select\n"
+       "  End With\nEnd Sub\n"},
+      {{"--use-tabs"}, tabs},
+      {{"--indent-width=2", "--use-tabs"}, tabs},
+      {{"--indent-case"},
+       "Sub A()\n    With o\n        Select Case x\n            Case 1\n                #If W Then\n"
+       "                    y\n                #End If\n        End Select\n    End With\nEnd Sub\n"},
+      {{"--no-indent-procedure-body"},
+       "Sub A()\nWith o\n    Select Case x\n    Case 1\n        #If W Then\n            y\n        #End If\n"
+       "    End Select\nEnd With\nEnd Sub\n"},
+      {{"--no-indent-with"},
+       "Sub A()\n    With o\n    Select Case x\n    Case 1\n        #If W Then\n            y\n        #End If\n"
+       "    End Select\n    End With\nEnd Sub\n"},
+      {{"--directives=flat"},
+       "Sub A()\n    With o\n        Select Case x\n        Case 1\n            #If W Then\n            y\n"
+       "            #End If\n        End Select\n    End With\nEnd Sub\n"},
+      {{"--directives", "column1"},
+       "Sub A()\n    With o\n        Select Case x\n        Case 1\n#If W Then\n            y\n#End If\n"
+       "        End Select\n    End With\nEnd Sub\n"},
+  };
+  writeBytes(dir_ / "a.bas", source);
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.emplace_back("a.bas");
+    const Outcome outcome = run(args);
+    const std::string name = testing::PrintToString(c.options);
+    EXPECT_EQ(outcome.status, 0) << name;
+    EXPECT_EQ(outcome.err, "") << name;
+    EXPECT_EQ(outcome.out, c.out) << name;
+  }
+}
+
+TEST_F(VbfmtTest, StandardInput) {
+  const std::string in = "\xEF\xBB\xBFSub A()\r\n  x = 1  \r\nEnd Sub";
+  const std::string out = "\xEF\xBB\xBFSub A()\r\n    x = 1\r\nEnd Sub";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
+    const Outcome outcome = run(args, in);
+    EXPECT_EQ(outcome.status, 0) << args.size();
+    EXPECT_EQ(outcome.err, "") << args.size();
+    EXPECT_EQ(outcome.out, out) << args.size();
+  }
+  const Outcome empty = run({"-"}, "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(VbfmtTest, HelpAndVersion) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("usage: vbfmt")) << help.out;
+  for (const char* option : {"--indent-width", "--use-tabs", "--indent-case", "--no-indent-procedure-body",
+                             "--no-indent-with", "--directives", "--force", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "vbfmt " VBFMT_EXPECTED_VERSION "\n");
+}
+
+TEST_F(VbfmtTest, UsageErrors) {
+  writeBytes(dir_ / "a.bas", "x\n");
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--bogus", "a.bas"}, "unknown option '--bogus'"},
+      {{"-x", "a.bas"}, "unknown option '-x'"},
+      {{"--indent-width", "0", "a.bas"}, "--indent-width wants a number from 1 to 16, not '0'"},
+      {{"--indent-width=17", "a.bas"}, "--indent-width wants a number from 1 to 16, not '17'"},
+      {{"--indent-width", "4x", "a.bas"}, "--indent-width wants a number from 1 to 16, not '4x'"},
+      {{"--indent-width"}, "--indent-width wants a value"},
+      {{"--directives=wide", "a.bas"}, "--directives wants indent, flat or column1, not 'wide'"},
+      {{"a.bas", "a.bas"}, "several files or a folder go to standard output only with -i, --check or --diff"},
+      {{"folder"}, "several files or a folder go to standard output only with -i, --check or --diff"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.args);
+    const std::string name = testing::PrintToString(c.args);
+    EXPECT_EQ(outcome.status, 2) << name;
+    EXPECT_EQ(outcome.out, "") << name;
+    EXPECT_EQ(outcome.err, "vbfmt: " + c.message + "\n" + kTryHelp) << name;
+  }
+}
+
+TEST_F(VbfmtTest, MissingFile) {
+  const Outcome outcome = run({"missing.bas"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "vbfmt: missing.bas: No such file or directory\n");
+}
+
+// Blocks that do not balance: each fault is reported with its line, and the
+// text is written unchanged with status 2, or under --force formatted with
+// status 0.
+TEST_F(VbfmtTest, BrokenStructure) {
+  const std::string source = "Sub A()\r\n  x = 1 \r\nEnd If\r\nEnd Sub\r\nNext\r\n";
+  const std::string forced = "Sub A()\r\n    x = 1\r\n    End If\r\nEnd Sub\r\nNext\r\n";
+  const std::string faults =
+      ":3: 'End If' closes 'Sub' opened at line 1\n"
+      ":5: 'Next' closes no block\n";
+  writeBytes(dir_ / "bad.bas", source);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string name;  // the file as messages call it
+  } cases[] = {
+      {{"bad.bas"}, 2, source, "bad.bas"},
+      {{"-"}, 2, source, "<stdin>"},
+      {{"--stdin-filename", "src/m.bas", "-"}, 2, source, "src/m.bas"},
+      {{"--force", "bad.bas"}, 0, forced, "bad.bas"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.args, source);
+    const std::string name = testing::PrintToString(c.args);
+    EXPECT_EQ(outcome.status, c.status) << name;
+    EXPECT_EQ(outcome.out, c.out) << name;
+    std::string expected;
+    std::istringstream lines(faults);
+    for (std::string line; std::getline(lines, line);) expected += "vbfmt: " + c.name + line + "\n";
+    EXPECT_EQ(outcome.err, expected) << name;
+  }
+}
+
+// A Begin never ended makes the whole file designer header, which is
+// never changed, forced or not.
+TEST_F(VbfmtTest, UnendedDesignerBlock) {
+  const std::string source = "VERSION 5.00\r\nBegin VB.Form F \r\n   Caption = \"x\"\r\nSub A()\r\n  x\r\n";
+  writeBytes(dir_ / "f.frm", source);
+  const Outcome kept = run({"f.frm"});
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_EQ(kept.out, source);
+  EXPECT_EQ(kept.err, "vbfmt: f.frm:2: 'Begin' is never ended\n");
+  const Outcome forced = run({"--force", "f.frm"});
+  EXPECT_EQ(forced.out, source);
+  EXPECT_EQ(forced.err, kept.err);
+}
+
+}  // namespace
