@@ -22,7 +22,8 @@ class Words {
   bool take(std::string_view lowerWord) {
     if (!startsWithIgnoringCase(rest_, lowerWord)) return false;
     const std::string_view after = rest_.substr(lowerWord.size());
-    if (!after.empty() && !isBlank(after[0]) && after[0] != '(') return false;
+    // A CR that no LF follows ends a file's last line as it ends a word.
+    if (!after.empty() && !isBlank(after[0]) && after[0] != '(' && after[0] != '\r') return false;
     const std::string_view next = after.substr(countLeadingBlanks(after));
     if (!next.empty() && next[0] == '=') return false;
     rest_ = next;
@@ -37,8 +38,9 @@ class Words {
 
 // The first words of the statements that open, divide or close blocks.
 constexpr std::array<std::string_view, 23> kFirstWords = {
-    "attribute", "case", "do", "else", "elseif", "end", "enum", "for", "friend", "function", "if", "loop",
-    "next", "private", "property", "public", "select", "static", "sub", "type", "wend", "while", "with",
+    "attribute", "case",     "do",  "else", "elseif", "end",     "enum",     "for",
+    "friend",    "function", "if",  "loop", "next",   "private", "property", "public",
+    "select",    "static",   "sub", "type", "wend",   "while",   "with",
 };
 
 constexpr std::size_t kLongestFirstWord = 9;
@@ -82,7 +84,8 @@ constexpr std::array<std::pair<std::string_view, BlockKind>, 8> kEndWords = {{
 // Names that stand alone as statements, so that followed by a colon at the
 // start of a line they are no label.
 constexpr std::array<std::string_view, 14> kStatementWords = {
-    "beep", "close", "do", "else", "end", "loop", "next", "print", "randomize", "reset", "resume", "return", "stop", "wend",
+    "beep",  "close",     "do",    "else",   "end",    "loop", "next",
+    "print", "randomize", "reset", "resume", "return", "stop", "wend",
 };
 
 Statement statementOf(Action action, BlockKind block = BlockKind::kIf, std::uint32_t count = 1) {
@@ -123,10 +126,19 @@ std::uint32_t nextCount(std::string_view variables) {
   return 1 + static_cast<std::uint32_t>(std::count(variables.begin(), variables.end(), ','));
 }
 
+Statement directiveOf(Action action, std::string_view keyword) {
+  Statement statement = statementOf(action);
+  statement.keyword = keyword;
+  return statement;
+}
+
 Statement classifyDirective(Words& words) {
-  if (words.take("#if")) return statementOf(Action::kDirectiveIf);
-  if (words.take("#elseif") || words.take("#else")) return statementOf(Action::kDirectiveElse);
-  if ((words.take("#end") && words.take("if")) || words.take("#endif")) return statementOf(Action::kDirectiveEnd);
+  if (words.take("#if")) return directiveOf(Action::kDirectiveIf, "#If");
+  if (words.take("#elseif")) return directiveOf(Action::kDirectiveElse, "#ElseIf");
+  if (words.take("#else")) return directiveOf(Action::kDirectiveElse, "#Else");
+  if ((words.take("#end") && words.take("if")) || words.take("#endif")) {
+    return directiveOf(Action::kDirectiveEnd, "#End If");
+  }
   return {};
 }
 
@@ -228,8 +240,8 @@ std::string_view nameOf(BlockKind kind) {
 
 std::string_view closerOf(BlockKind kind) {
   constexpr std::array<std::string_view, 11> kClosers = {
-      "End Sub", "End Function", "End Property", "End Type", "End Enum", "End If",
-      "End Select", "Next", "Loop", "Wend", "End With",
+      "End Sub",    "End Function", "End Property", "End Type", "End Enum", "End If",
+      "End Select", "Next",         "Loop",         "Wend",     "End With",
   };
   return kClosers[static_cast<std::size_t>(kind)];
 }
@@ -406,7 +418,7 @@ Nesting BlockGrammar::directive(const Statement& statement, std::size_t number, 
     return at;
   }
   if (directives_.empty()) {
-    fault(number, statement.action == Action::kDirectiveElse ? "'#Else' without '#If'" : "'#End If' without '#If'");
+    fault(number, quoted(statement.keyword) + " without '#If'");
     return current();
   }
   OpenDirective& open = directives_.back();

@@ -46,9 +46,9 @@ enum class Action : std::uint8_t {
 struct Statement {
   Action action = Action::kPlain;
   BlockKind block = BlockKind::kIf;
-  std::uint32_t count = 1;  // blocks a Next closes: Next j, i closes two
-  std::string_view rest;    // a statement that follows Else on its line
-  std::string_view keyword;  // of a middle statement, for messages: "Else"
+  std::uint32_t count = 1;   // blocks a Next closes: Next j, i closes two
+  std::string_view rest;     // a statement that follows Else on its line
+  std::string_view keyword;  // of a middle or directive, for messages: "Else"
 };
 
 // Classifies one statement: `text` is its code without blanks at either
@@ -89,7 +89,7 @@ struct LineNesting {
   Nesting before;   // the nesting of the body the line comes in
   Placement placement = Placement::kNested;
   Action lead = Action::kPlain;  // what its first statement does
-  bool commentOnly = false;  // it holds a comment and no statement
+  bool commentOnly = false;      // it holds a comment and no statement
 };
 
 // A fault in the block structure.
@@ -132,8 +132,8 @@ class BlockGrammar {
   };
   struct OpenDirective {
     std::size_t line;
-    Nesting nesting;  // of the #If line
-    std::uint32_t found;  // the stack the #If found
+    Nesting nesting;                 // of the #If line
+    std::uint32_t found;             // the stack the #If found
     std::uint32_t firstArm = kNone;  // the stack its first arm left
     bool armEnded = false;
     std::uint32_t pinnedBefore;

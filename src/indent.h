@@ -13,9 +13,9 @@
 #include "style.h"
 
 struct FormatResult {
-  std::string text;           // the formatted source, or the source as it was
-  std::vector<Fault> faults;  // of the block structure, in line order
-  bool internalError = false; // the pass broke its promise; `text` is the source
+  std::string text;            // the formatted source, or the source as it was
+  std::vector<Fault> faults;   // of the block structure, in line order
+  bool internalError = false;  // the pass broke its promise; `text` is the source
 };
 
 // Formats `source`, the bytes of a file. When its block structure does not

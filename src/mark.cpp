@@ -136,7 +136,6 @@ int blockKind(std::string_view text) {
   return kPlain;
 }
 
-
 namespace {
 
 // The index of the first byte from t[i] on that ends a run of plain text
@@ -248,4 +247,3 @@ int formatAndMarkLine(std::string_view line, std::string& text) {
   text.resize(scan.size);
   return blockKind(text) | (scan.continued ? kContinued : 0);
 }
-

@@ -81,7 +81,7 @@ void PlacementPass::readCode(std::string_view text, std::size_t lines) {
   std::size_t number = lines;
   const std::size_t none = std::string_view::npos;
   std::size_t comments = none;  // where the waiting comment lines start
-  bool blank = false;            // the line before was blank
+  bool blank = false;           // the line before was blank
   bool blankBeforeComments = false;
   auto offsetOf = [&](std::string_view tail) { return text.size() - tail.size(); };
   while (!rest.empty()) {

@@ -148,20 +148,22 @@ bool LogicalLine::start(std::string_view text) {
   joined_.clear();
   stops_.clear();
   inComment_ = false;
-  return scan(text, true);
+  return scan(text, true, true);
 }
 
 bool LogicalLine::extend(std::string_view text) {
   if (inComment_) return endsInContinuation(text);
-  return scan(text, false);
+  // After a colon that ends the line before, a statement starts here.
+  const std::string_view code = withoutTrailingBlanks(joined_);
+  const bool statementStart = code.empty() || (!stops_.empty() && stops_.back() + 1 == code.size());
+  return scan(text, false, statementStart);
 }
 
-bool LogicalLine::scan(std::string_view text, bool atStart) {
+bool LogicalLine::scan(std::string_view text, bool firstLine, bool statementStart) {
   const auto base = static_cast<std::uint32_t>(joined_.size());
   std::size_t codeEnd = text.size();
   bool openLiteral = false;
-  std::size_t i = atStart ? lineNumberSize(text) : 0;
-  bool statementStart = atStart;
+  std::size_t i = firstLine ? lineNumberSize(text) : 0;
   for (;;) {
     if (statementStart && startsWithRem(text.substr(i))) {
       codeEnd = i;

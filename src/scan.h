@@ -90,13 +90,15 @@ class LogicalLine {
 
  private:
   // Scans `text` for literals, separators and a comment, adding its code
-  // to the line. Returns whether the line is continued.
-  bool scan(std::string_view text, bool atStart);
+  // to the line; `firstLine` says it may start with a line number, and
+  // `statementStart` that a statement (perhaps Rem) starts it. Returns
+  // whether the line is continued.
+  bool scan(std::string_view text, bool firstLine, bool statementStart);
   std::string_view code() const { return joined_.empty() ? first_ : std::string_view(joined_); }
 
-  std::string_view first_;               // the code of a line not continued
-  std::string joined_;                   // the code of a continued one
-  std::vector<std::uint32_t> stops_;     // offsets of separating colons
+  std::string_view first_;            // the code of a line not continued
+  std::string joined_;                // the code of a continued one
+  std::vector<std::uint32_t> stops_;  // offsets of separating colons
   bool inComment_ = false;
 };
 

@@ -19,10 +19,10 @@ enum class DirectiveStyle : unsigned char {
 };
 
 struct Style {
-  std::size_t indentWidth = 4;  // columns a level, 1 to 16
-  std::size_t tabWidth = 4;     // columns a tab reaches, in input and output
-  bool useTabs = false;         // indentation written with tabs, then spaces
-  bool indentCase = false;      // Case lines a level inside Select Case
+  std::size_t indentWidth = 4;      // columns a level, 1 to 16
+  std::size_t tabWidth = 4;         // columns a tab reaches, in input and output
+  bool useTabs = false;             // indentation written with tabs, then spaces
+  bool indentCase = false;          // Case lines a level inside Select Case
   bool indentProcedureBody = true;  // bodies of Sub ... End Sub, Type, Enum
   bool indentWith = true;           // bodies of With ... End With
   DirectiveStyle directives = DirectiveStyle::kIndent;

@@ -40,8 +40,8 @@ inline std::size_t firstSetByte(Bytes16 mask) {
   std::memcpy(halves, &mask, sizeof halves);
   for (std::size_t half = 0; half < 2; ++half) {
     if (halves[half] != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                                  : std::countl_zero(halves[half]);
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(halves[half]) : std::countl_zero(halves[half]);
       return half * 8 + static_cast<std::size_t>(bit / 8);
     }
   }

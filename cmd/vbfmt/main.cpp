@@ -180,7 +180,8 @@ Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
 // The .editorconfig section for `style`, with how many lines it keeps.
 std::string editorConfigSection(const Style& style, const StyleTally& tally) {
   const std::size_t kept = tally.kept(style);
-  const double share = tally.lines() == 0 ? 100.0 : 100.0 * static_cast<double>(kept) / static_cast<double>(tally.lines());
+  const double share =
+      tally.lines() == 0 ? 100.0 : 100.0 * static_cast<double>(kept) / static_cast<double>(tally.lines());
   char summary[160];
   std::snprintf(summary, sizeof summary, "# vbfmt --infer: %zu of %zu lines (%.2f %%) already in this style\n", kept,
                 tally.lines(), share);
