@@ -248,6 +248,12 @@ std::string_view closerOf(BlockKind kind) {
 
 constexpr std::size_t kSearchDepth = 100;
 
+// Real code nests a few dozen blocks deep at most; deeper piles, and
+// endless lists of faults, are not code, and must cost neither memory nor
+// time out of proportion.
+constexpr std::size_t kMaxDepth = 1000;
+constexpr std::size_t kMaxFaults = 100;
+
 std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 // What a block adds to the nesting of its body.
@@ -336,9 +342,21 @@ Nesting BlockGrammar::current() const {
 }
 
 Nesting BlockGrammar::apply(const Statement& statement, std::size_t number, bool beforeCase) {
+  if (overflow_ > 0) {
+    // Past the deepest nesting, blocks are only counted, so that the
+    // closers of those not pushed close nothing that was.
+    if (statement.action == Action::kOpen) ++overflow_;
+    if (statement.action == Action::kClose) overflow_ -= std::min<std::size_t>(overflow_, statement.count);
+    if (statement.action != Action::kDirectiveIf || directives_.size() >= kMaxDepth) return current();
+  }
   switch (statement.action) {
     case Action::kOpen: {
       const Nesting at = current();
+      if (top_ != kNone && nodes_[top_].depth >= kMaxDepth) {
+        fault(number, "blocks nest more than " + std::to_string(kMaxDepth) + " deep");
+        overflow_ = 1;
+        return at;
+      }
       push(statement.block, number);
       return at;
     }
@@ -412,6 +430,10 @@ Nesting BlockGrammar::close(const Statement& statement, std::size_t number) {
 Nesting BlockGrammar::directive(const Statement& statement, std::size_t number, bool beforeCase) {
   if (statement.action == Action::kDirectiveIf) {
     Nesting at = current();
+    if (directives_.size() >= kMaxDepth) {
+      fault(number, "#If nests more than " + std::to_string(kMaxDepth) + " deep");
+      return at;
+    }
     if (beforeCase && top_ != kNone && nodes_[top_].kind == BlockKind::kSelect && nodes_[top_].armed) --at.blocks;
     directives_.push_back({number, at, top_, kNone, false, pinned_});
     pinned_ = std::max(pinned_, top_ + 1);  // kNone + 1 == 0
@@ -474,7 +496,13 @@ bool BlockGrammar::inTypeOrEnum() const {
   return top_ != kNone && (nodes_[top_].kind == BlockKind::kType || nodes_[top_].kind == BlockKind::kEnum);
 }
 
-void BlockGrammar::fault(std::size_t line, std::string message) { faults_.push_back({line, std::move(message)}); }
+void BlockGrammar::fault(std::size_t line, std::string message) {
+  if (faults_.size() < kMaxFaults) {
+    faults_.push_back({line, std::move(message)});
+  } else if (unreported_++ == 0) {
+    firstUnreported_ = line;
+  }
+}
 
 void BlockGrammar::finish() {
   for (const OpenDirective& open : directives_) fault(open.line, "'#If' is never closed");
@@ -482,4 +510,7 @@ void BlockGrammar::finish() {
     fault(nodes_[i].line, quoted(nameOf(nodes_[i].kind)) + " is never closed");
   }
   std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
+  if (unreported_ > 0) {
+    faults_.push_back({firstUnreported_, std::to_string(unreported_) + " more faults, from this line on, not shown"});
+  }
 }

@@ -115,6 +115,7 @@ class BlockGrammar {
   Nesting current() const;
 
   // The faults found so far, in the order of their lines once finished.
+  // Past a hundred, they are counted, and finish reports the count.
   const std::vector<Fault>& faults() const { return faults_; }
 
  private:
@@ -154,7 +155,10 @@ class BlockGrammar {
   std::uint32_t top_ = kNone;
   std::uint32_t pinned_ = 0;  // nodes_[0, pinned_) may be a remembered stack
   std::vector<OpenDirective> directives_;
+  std::size_t overflow_ = 0;  // blocks opened past the deepest nesting
   std::vector<Fault> faults_;
+  std::size_t unreported_ = 0;  // faults past the most reported
+  std::size_t firstUnreported_ = 0;
 };
 
 #endif  // VBINDENT_GRAMMAR_H_

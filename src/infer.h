@@ -39,7 +39,7 @@ class StyleTally {
   friend class StyleSampler;
 
   // A style without its width: which blocks indent and where directives go.
-  static constexpr std::size_t kShapes = 2 * 2 * 2 * 3;
+  static constexpr std::size_t kShapes = std::size_t{2} * 2 * 2 * 3;
   static std::size_t shapeOf(const Style& style);
   static Style styleOf(std::size_t shape);
   static constexpr std::size_t kWidths = 17;  // indexed by width, 1 to 16
