@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "io.h"
 #include "text.h"
@@ -99,16 +100,26 @@ bool isExcluded(const std::string& path, const std::vector<std::string>& exclude
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors) {
-  std::vector<std::string> files;
+  std::vector<std::string> found;
   for (const std::string& operand : operands) {
     struct stat info {};
     if (operand != "-" && stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      const std::size_t first = files.size();
-      walkFolder(operand, excludes, files, errors);
-      std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end());
+      const std::size_t first = found.size();
+      walkFolder(operand, excludes, found, errors);
+      std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end());
     } else if (operand == "-" || !isExcluded(operand, excludes)) {
       // A file that cannot be read says so when it is read.
-      files.push_back(operand);
+      found.push_back(operand);
+    }
+  }
+  // A file reached twice (named twice, inside a folder also named, or
+  // through a link) is handled once, where it is first reached.
+  std::vector<std::string> files;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (std::string& path : found) {
+    struct stat info {};
+    if (path == "-" || stat(path.c_str(), &info) != 0 || seen.emplace(info.st_dev, info.st_ino).second) {
+      files.push_back(std::move(path));
     }
   }
   return files;
@@ -194,13 +205,16 @@ std::string writeTemporary(const std::string& target, std::string_view text, con
     temporary.clear();
     return "cannot create a file in " + folderOf(target) + ": " + reason(error);
   }
-  int error = 0;
-  // Only root may give a file away; others keep what they may. The owner
-  // comes first, as changing it clears the set-user-ID and set-group-ID
-  // bits that the mode then puts back.
-  if (fchown(fd, read.owner, read.group) != 0 && errno != EPERM) error = errno;
+  int error = writeAll(fd, text);
+  // The owner and the mode come after the text, and the mode last: writing
+  // and changing the owner both clear the set-user-ID and set-group-ID
+  // bits. Only root may give a file away; others keep what they may: the
+  // group, if they are in it.
+  if (error == 0 && fchown(fd, read.owner, read.group) != 0) {
+    const bool notAllowed = errno == EPERM;
+    if (!notAllowed || (fchown(fd, static_cast<uid_t>(-1), read.group) != 0 && errno != EPERM)) error = errno;
+  }
   if (error == 0 && fchmod(fd, read.mode & 07777) != 0) error = errno;
-  if (error == 0) error = writeAll(fd, text);
   if (close(fd) != 0 && error == 0) error = errno;
   return error == 0 ? "" : reason(error);
 }

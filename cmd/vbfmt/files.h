@@ -23,7 +23,8 @@ bool isExcluded(const std::string& path, const std::vector<std::string>& exclude
 // The files `operands` name, in order: a file (of any name) or "-" as it
 // is, a folder as the source files in it and its subfolders, skipping
 // hidden folders and whatever `excludes` matches, in byte order of their
-// paths. A folder's path is joined to the names in it with a slash.
+// paths. A folder's path is joined to the names in it with a slash. A
+// file reached more than once is named once, where it is first reached.
 // Problems (a missing operand, a folder that cannot be read) are added to
 // `errors` as one-line messages.
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,

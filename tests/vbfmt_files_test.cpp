@@ -1,0 +1,1198 @@
+// vbfmt -i run on trees of files in scratch folders: however a run ends
+// (killed at any moment, out of room, refused by permissions, given a file
+// it cannot handle), every file is either as it was or wholly formatted,
+// keeps its mode and owner, and no temporary file is left behind.
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+// Another user, and a group that nobody is in too when the tests make it
+// run vbfmt, as for a tree that developers share.
+constexpr uid_t kColleague = 4321;
+constexpr gid_t kSharedGroup = 4322;
+
+// The sanitizers make vbfmt several times slower; the kill test then works
+// on a smaller tree, for fewer rounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+// ---- Files ----------------------------------------------------------------------
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// Writes a file, creating the folders it lies in.
+void makeFile(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
+  fs::create_directories(path.parent_path());
+  writeBytes(path, bytes);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+struct stat statOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
+  return info;
+}
+
+// True if `name` is that of one of vbfmt's temporary files.
+bool isTemporaryName(const std::string& name) { return fnmatch(".*.vbfmt-*", name.c_str(), 0) == 0; }
+
+// Gives everything under `root` to `owner`, leaving the modes as they are.
+void chownTree(const fs::path& root, uid_t owner, gid_t group) {
+  ASSERT_EQ(lchown(root.c_str(), owner, group), 0) << root;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const mode_t mode = statOf(entry.path()).st_mode;
+    ASSERT_EQ(lchown(entry.path().c_str(), owner, group), 0) << entry.path();
+    // Giving a file away clears its set-ID bits.
+    if (!S_ISLNK(mode)) {
+      ASSERT_EQ(chmod(entry.path().c_str(), mode & 07777), 0) << entry.path();
+    }
+  }
+}
+
+// Opens every folder under `root` to its owner, so that all can be removed.
+void makeRemovable(const fs::path& root) {
+  chmod(root.c_str(), 0700);
+  std::error_code error;
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) makeRemovable(it->path());
+  }
+}
+
+// A fresh folder under the system's temporary folder, removed again with
+// all in it.
+class Scratch {
+ public:
+  Scratch() {
+    std::random_device random;
+    path_ =
+        fs::temp_directory_path() / ("vbfmt-files-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    fs::create_directories(path_);
+    chmod(path_.c_str(), 0755);  // so that nobody can reach what the tests give it
+  }
+  ~Scratch() {
+    makeRemovable(path_);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// What is at one path: enough to tell whether anything about it changed.
+struct Entry {
+  char type = '?';  // 'f' file, 'd' folder, 'l' symbolic link, 'p' FIFO
+  mode_t mode = 0;  // permission and set-ID bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::string bytes;         // a file's bytes, a link's target
+  long long modifiedNs = 0;  // a file's
+  bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << entry.type << " " << std::oct << entry.mode << std::dec << " " << entry.owner << ":" << entry.group << " "
+       << entry.bytes.size() << " bytes \"" << entry.bytes.substr(0, 40) << (entry.bytes.size() > 40 ? "...\"" : "\"")
+       << " @" << entry.modifiedNs;
+}
+
+// Everything under a folder, by path relative to it.
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot snapshot(const fs::path& root) {
+  Snapshot entries;
+  for (const fs::directory_entry& item :
+       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+    const struct stat info = statOf(item.path());
+    Entry entry;
+    entry.mode = info.st_mode & 07777;
+    entry.owner = info.st_uid;
+    entry.group = info.st_gid;
+    if (S_ISREG(info.st_mode)) {
+      entry.type = 'f';
+      entry.bytes = readBytes(item.path());
+      entry.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    } else if (S_ISDIR(info.st_mode)) {
+      entry.type = 'd';
+    } else if (S_ISLNK(info.st_mode)) {
+      entry.type = 'l';
+      entry.bytes = fs::read_symlink(item.path()).string();
+    } else if (S_ISFIFO(info.st_mode)) {
+      entry.type = 'p';
+    }
+    entries[item.path().lexically_relative(root).string()] = entry;
+  }
+  return entries;
+}
+
+// The temporary files of vbfmt anywhere under `root`.
+std::vector<fs::path> temporariesUnder(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (isTemporaryName(entry.path().filename().string())) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// ---- Running vbfmt ------------------------------------------------------------
+
+struct RunOptions {
+  bool unprivileged = false;                // as nobody, in nogroup and kSharedGroup, if the tests run as root
+  rlim_t fileSizeLimit = RLIM_INFINITY;     // RLIMIT_FSIZE
+  std::chrono::milliseconds timeout = 60s;  // then it is killed
+};
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 if vbfmt did not exit
+  std::string out;
+  std::string err;
+  bool timedOut = false;
+};
+
+// Starts vbfmt with `args` in `folder`, with standard input empty and
+// standard output and error going to `out` and `err`.
+pid_t startVbfmt(const fs::path& folder, const std::vector<std::string>& args, int out, int err,
+                 const RunOptions& options = {}) {
+  // All that the child needs is made before it is forked: between fork and
+  // exec only async-signal-safe calls are allowed.
+  std::string binary = VBFMT_BINARY;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv{binary.data()};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string where = folder.string();
+  const bool dropPrivileges = options.unprivileged && runningAsRoot();
+  const std::array<gid_t, 1> groups{kSharedGroup};
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) return -1;
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (dup2(nothing, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+    // The folder is entered while still root, so that nobody needs no
+    // access to the folders above it.
+    if (chdir(where.c_str()) != 0) _exit(127);
+    if (options.fileSizeLimit != RLIM_INFINITY) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (dropPrivileges &&
+        (setgroups(groups.size(), groups.data()) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(nothing);
+  return pid;
+}
+
+// Runs vbfmt with `args` in `folder` to its end and returns what it did.
+Outcome runVbfmt(const fs::path& folder, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  Outcome outcome;
+  std::array<int, 2> outPipe{-1, -1};
+  std::array<int, 2> errPipe{-1, -1};
+  if (pipe2(outPipe.data(), O_CLOEXEC) != 0 || pipe2(errPipe.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return outcome;
+  }
+  const pid_t pid = startVbfmt(folder, args, outPipe[1], errPipe[1], options);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return outcome;
+  }
+  // Both outputs are read as they come, so that neither pipe fills up.
+  const Clock::time_point deadline = Clock::now() + options.timeout;
+  std::array<pollfd, 2> fds{pollfd{outPipe[0], POLLIN, 0}, pollfd{errPipe[0], POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&outcome.out, &outcome.err};
+  int pending = 2;
+  while (pending > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      outcome.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      std::array<char, 4096> buffer{};
+      const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+      if (got > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --pending;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return outcome;
+}
+
+// ---- Generated modules ------------------------------------------------------------
+
+// splitmix64: the same numbers from a seed with any compiler and library,
+// so that a seed always gives the same tree and the same kill times.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
+  template <typename T, std::size_t N>
+  const T& pick(const std::array<T, N>& items) {
+    return items[below(N)];
+  }
+};
+
+enum class LineEnds { kCrLf, kLf, kMixed };
+
+// Statements of a body; one continues on the next line.
+constexpr std::array<std::string_view, 16> kStatements = {
+    "x = x + 1",
+    "total = total + price * qty",
+    "Debug.Print \"It's done\"",
+    "MsgBox \"Can't open the file\", vbExclamation",
+    "Call LogError(Err.Number, \"Save\")",
+    "' check the input first",
+    "rs.MoveNext",
+    "Set rs = Nothing",
+    "buffer = buffer & \"Caf\xE9 cr\xE8me\"",
+    "If count > 0 Then count = count - 1",
+    "Dim i As Long",
+    "On Error Resume Next",
+    "ReDim Preserve items(count)",
+    "",
+    "lstItems.AddItem customerName  ' one more",
+    "result = Format$(total, \"0.00\") & _",
+};
+
+// Writes a module line by line, indented anyhow: now as it should be, now
+// too little or too much, with spaces or tabs.
+class ModuleWriter {
+ public:
+  ModuleWriter(Random& random, LineEnds ends) : random_(random), ends_(ends) {}
+
+  void line(int level, std::string_view code) {
+    constexpr std::array<std::string_view, 7> kWrong = {"", " ", "  ", "\t", "\t\t", "      ", "          "};
+    if (!code.empty() || random_.chance(20)) {
+      if (random_.chance(40)) {
+        text_.append(4 * static_cast<std::size_t>(level), ' ');
+      } else {
+        text_.append(random_.pick(kWrong));
+      }
+    }
+    text_.append(code);
+    if (!code.ends_with('_') && random_.chance(10)) text_.append(random_.chance(50) ? " " : "\t  ");
+    const bool crlf = ends_ == LineEnds::kCrLf || (ends_ == LineEnds::kMixed && random_.chance(50));
+    text_.append(crlf ? "\r\n" : "\n");
+  }
+
+  void statement(int level) {
+    const std::string_view code = random_.pick(kStatements);
+    line(level, code);
+    if (code.ends_with('_')) line(level + 1, "\" items\"");
+  }
+
+  void body(int level, int depth) {
+    const std::size_t count = 1 + random_.below(4);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (depth > 0 && random_.chance(40)) {
+        block(level, depth - 1);
+      } else {
+        statement(level);
+      }
+    }
+  }
+
+  void block(int level, int depth) {
+    switch (random_.below(7)) {
+      case 0:
+        line(level, "If total > 0 Then");
+        body(level + 1, depth);
+        if (random_.chance(40)) {
+          line(level, "ElseIf total < 0 Then");
+          body(level + 1, depth);
+        }
+        if (random_.chance(50)) {
+          line(level, "Else");
+          body(level + 1, depth);
+        }
+        line(level, "End If");
+        break;
+      case 1:
+        line(level, random_.chance(50) ? "For i = 1 To 10" : "For Each item In items");
+        body(level + 1, depth);
+        line(level, random_.chance(50) ? "Next" : "Next i");
+        break;
+      case 2:
+        line(level, "Do While i < 10");
+        body(level + 1, depth);
+        line(level, "Loop");
+        break;
+      case 3:
+        line(level, "While Not rs.EOF");
+        body(level + 1, depth);
+        line(level, "Wend");
+        break;
+      case 4:
+        line(level, "Select Case qty");
+        line(level, "Case 0");
+        body(level + 1, depth);
+        line(level, "Case 1 To 5");
+        body(level + 1, depth);
+        line(level, "Case Else");
+        body(level + 1, depth);
+        line(level, "End Select");
+        break;
+      case 5:
+        line(level, "With lstItems");
+        line(level + 1, ".AddItem \"x\"");
+        body(level + 1, depth);
+        line(level, "End With");
+        break;
+      default:
+        line(level, "#If Win64 Then");
+        statement(level);
+        line(level, "#Else");
+        statement(level);
+        line(level, "#End If");
+        break;
+    }
+  }
+
+  void procedure(std::size_t number) {
+    const std::string n = std::to_string(number);
+    switch (random_.below(4)) {
+      case 0:
+        line(0, "Private Sub Proc" + n + "(ByVal a As Long)");
+        body(1, 3);
+        line(0, "End Sub");
+        break;
+      case 1:
+        line(0, "Public Function Calc" + n + "(ByVal a As Long, _");
+        line(1, "ByVal b As Long) As Long");
+        body(1, 2);
+        line(1, "Calc" + n + " = a + b");
+        line(0, "End Function");
+        break;
+      case 2:
+        line(0, "Public Property Get Value" + n + "() As String");
+        body(1, 1);
+        line(0, "End Property");
+        break;
+      default:
+        line(0, "Sub Main" + n + "()");
+        line(1, "x = 1");
+        line(0, "End Sub");
+        break;
+    }
+    if (random_.chance(70)) line(0, "");
+  }
+
+  void procedures(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) procedure(i);
+  }
+
+  // The text, without its last line end now and then.
+  std::string take() {
+    if (random_.chance(5)) {
+      while (!text_.empty() && (text_.back() == '\n' || text_.back() == '\r')) text_.pop_back();
+    }
+    return std::move(text_);
+  }
+
+  void append(std::string_view text) { text_.append(text); }
+
+ private:
+  Random& random_;
+  LineEnds ends_;
+  std::string text_;
+};
+
+// What the files of the tree hold: the shape of the `index`th file, and
+// its extension.
+enum class Shape { kTiny, kModule, kClass, kForm, kDeclarations, kCommentsOnly, kEmpty, kLarge };
+
+Shape shapeOf(std::size_t index) {
+  if (index % 97 == 5) return Shape::kEmpty;
+  if (index % 41 == 7) return Shape::kLarge;
+  constexpr std::array<Shape, 10> kShapes = {Shape::kTiny,         Shape::kModule, Shape::kModule,       Shape::kClass,
+                                             Shape::kForm,         Shape::kModule, Shape::kDeclarations, Shape::kModule,
+                                             Shape::kCommentsOnly, Shape::kClass};
+  return kShapes[index % kShapes.size()];
+}
+
+std::string extensionOf(Shape shape, std::size_t index) {
+  switch (shape) {
+    case Shape::kClass:
+      return index % 3 == 0 ? ".Cls" : ".cls";
+    case Shape::kForm:
+      return index % 2 == 0 ? ".frm" : ".ctl";
+    default: {
+      constexpr std::array<std::string_view, 8> kOthers = {".bas", ".bas", ".BAS", ".bas",
+                                                           ".dsr", ".dob", ".pag", ".bas"};
+      return std::string(kOthers[index % kOthers.size()]);
+    }
+  }
+}
+
+// A module of the given shape: a few lines to some tens of kilobytes.
+std::string makeModule(Random& random, Shape shape, std::size_t index) {
+  const std::size_t roll = random.below(100);
+  const LineEnds ends = roll < 50 ? LineEnds::kCrLf : roll < 95 ? LineEnds::kLf : LineEnds::kMixed;
+  ModuleWriter writer(random, ends);
+  const std::string name = "Unit" + std::to_string(index);
+  switch (shape) {
+    case Shape::kTiny:
+      writer.line(0, "Sub Main()");
+      writer.line(1, "x = 1");
+      writer.line(0, "End Sub");
+      break;
+    case Shape::kModule:
+      writer.line(0, "Attribute VB_Name = \"" + name + "\"");
+      writer.line(0, "Option Explicit");
+      writer.line(0, "");
+      writer.procedures(1 + random.below(random.chance(20) ? 30 : 6));
+      break;
+    case Shape::kClass:
+      writer.line(0, "VERSION 1.0 CLASS");
+      writer.line(0, "BEGIN");
+      writer.line(0, "  MultiUse = -1  'True");
+      writer.line(0, "END");
+      writer.line(0, "Attribute VB_Name = \"" + name + "\"");
+      writer.line(0, "Attribute VB_Exposed = False");
+      writer.line(0, "Option Explicit");
+      writer.line(0, "Private mValue As String");
+      writer.procedures(1 + random.below(5));
+      break;
+    case Shape::kForm:
+      writer.line(0, "VERSION 5.00");
+      writer.line(0, "Begin VB.Form frm" + name);
+      writer.line(0, "   Caption         =   \"Orders\"");
+      writer.line(0, "   Begin VB.CommandButton cmdOk");
+      writer.line(0, "      Caption         =   \"OK\"");
+      writer.line(0, "   End");
+      writer.line(0, "End");
+      writer.line(0, "Attribute VB_Name = \"frm" + name + "\"");
+      writer.line(0, "Private Sub cmdOk_Click()");
+      writer.body(1, 2);
+      writer.line(0, "End Sub");
+      writer.procedures(random.below(4));
+      break;
+    case Shape::kDeclarations:
+      writer.line(0, "Option Explicit");
+      writer.line(0, "Private Const MAX_ROWS As Long = 500");
+      writer.line(0, "Public Type Point");
+      writer.line(1, "X As Long");
+      writer.line(1, "Y As Long");
+      writer.line(0, "End Type");
+      writer.line(0, "Public Enum Colour");
+      writer.line(1, "Red = 1");
+      writer.line(1, "Green");
+      writer.line(0, "End Enum");
+      writer.line(0, "#If VBA7 Then");
+      writer.line(1, "Private Declare PtrSafe Function GetTickCount Lib \"kernel32\" () As Long");
+      writer.line(0, "#Else");
+      writer.line(1, "Private Declare Function GetTickCount Lib \"kernel32\" () As Long");
+      writer.line(0, "#End If");
+      break;
+    case Shape::kCommentsOnly:
+      writer.line(0, "' Nothing here yet.");
+      writer.line(0, "");
+      writer.line(1, "' Only comments and blank lines.");
+      break;
+    case Shape::kEmpty:
+      return {};
+    case Shape::kLarge:
+      writer.append(generateModules(8192 + random.below(40000), random.next(), ends != LineEnds::kLf, true));
+      break;
+  }
+  return writer.take();
+}
+
+// Modules that change when formatted, and how they come out.
+const std::string kMain =
+    "Attribute VB_Name = \"Main\"\r\nOption Explicit\r\n\r\nSub Main()\r\nDim i As Long\r\n  For i = 1 To 3\r\n"
+    "If i > 1 Then   \r\n\t\tDebug.Print i\r\nEnd If\r\n      Next i\r\nEnd Sub\r\n";
+const std::string kMainFormatted =
+    "Attribute VB_Name = \"Main\"\r\nOption Explicit\r\n\r\nSub Main()\r\n    Dim i As Long\r\n    For i = 1 To 3\r\n"
+    "        If i > 1 Then\r\n            Debug.Print i\r\n        End If\r\n    Next i\r\nEnd Sub\r\n";
+const std::string kSimple = "Sub Main()\r\nx = 1\r\nEnd Sub\r\n";
+const std::string kSimpleFormatted = "Sub Main()\r\n    x = 1\r\nEnd Sub\r\n";
+const std::string kClass =
+    "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"Orders\"\nPrivate mCount As Long\n\n"
+    "Public Property Get Count() As Long\nCount = mCount\nEnd Property\n";
+const std::string kClassFormatted =
+    "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"Orders\"\nPrivate mCount As Long\n\n"
+    "Public Property Get Count() As Long\n    Count = mCount\nEnd Property\n";
+
+// ---- The kill test ---------------------------------------------------------------
+
+// A file of the tree, in the two forms it may have.
+struct TreeFile {
+  fs::path path;
+  std::string original;
+  std::string formatted;  // the original, for a file vbfmt must not touch
+  bool waiting = false;   // as it was, and still to be formatted
+};
+
+bool mayChange(const TreeFile& file) { return file.original != file.formatted; }
+
+// Puts a file back as it was. Writing over the bytes it has, rather than
+// truncating it first, spares ext4 flushing the file to disk on close.
+void restore(TreeFile& file) {
+  const int fd = open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << file.path << ": " << std::strerror(errno);
+  const auto size = static_cast<ssize_t>(file.original.size());
+  EXPECT_EQ(pwrite(fd, file.original.data(), file.original.size(), 0), size) << file.path;
+  EXPECT_EQ(ftruncate(fd, size), 0) << file.path;
+  close(fd);
+  file.waiting = mayChange(file);
+}
+
+// Notes which files still wait to be formatted; fails if a file is in
+// neither of its forms, or is gone, or lost its mode.
+::testing::AssertionResult checkFiles(std::vector<TreeFile>& files) {
+  for (TreeFile& file : files) {
+    struct stat info {};
+    if (lstat(file.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 07777) != 0644) {
+      return ::testing::AssertionFailure() << file.path << " is gone, or no longer a file of mode 644";
+    }
+    const std::string now = readBytes(file.path);
+    file.waiting = now != file.formatted;
+    if (file.waiting && now != file.original) {
+      return ::testing::AssertionFailure()
+             << file.path << " is neither as it was nor formatted: " << now.size() << " bytes, as it was "
+             << file.original.size() << ", formatted " << file.formatted.size();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::size_t countWaiting(const std::vector<TreeFile>& files) {
+  return static_cast<std::size_t>(
+      std::count_if(files.begin(), files.end(), [](const TreeFile& file) { return file.waiting; }));
+}
+
+// Checks that the tree holds nothing but its files, its folders and
+// temporary files of vbfmt, and counts the temporary files.
+::testing::AssertionResult countTemporaries(const fs::path& tree, const std::set<fs::path>& known,
+                                            std::size_t& temporaries) {
+  temporaries = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) {
+    if (known.contains(entry.path())) continue;
+    if (!isTemporaryName(entry.path().filename().string())) {
+      return ::testing::AssertionFailure() << "unexpected " << entry.path();
+    }
+    ++temporaries;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::size_t environmentNumber(const char* name, std::size_t otherwise) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return otherwise;
+  return static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
+}
+
+// vbfmt -i on a tree of generated files, killed again and again at random
+// moments of its run: after every kill each file is either exactly as it
+// was or exactly formatted, and a run to the end then formats them all
+// and removes what the killed runs left behind. VBFMT_KILL_FILES and
+// VBFMT_KILL_ROUNDS change the size of the tree and the number of kills.
+TEST(InPlaceKillTest, EveryFileIsEitherAsItWasOrFormatted) {
+  const std::size_t fileCount = environmentNumber("VBFMT_KILL_FILES", kSanitized ? 150 : 1000);
+  const std::size_t rounds = environmentNumber("VBFMT_KILL_ROUNDS", kSanitized ? 20 : 50);
+  const Clock::time_point began = Clock::now();
+  Scratch scratch;
+  const fs::path tree = scratch.path() / "tree";
+  const fs::path copies = scratch.path() / "copies";
+  Random random{20240611};
+
+  // The tree: source files in several folders, and a few that vbfmt must
+  // leave alone (in a hidden folder, or not named as source files).
+  constexpr std::array<std::string_view, 8> kFolders = {
+      "", "forms", "forms/dialogs", "classes", "modules/core", "modules/core/util", "modules/reports", "deep/a/b/c/d"};
+  std::vector<TreeFile> files;
+  for (std::size_t i = 0; i < fileCount; ++i) {
+    const Shape shape = shapeOf(i);
+    const fs::path folder = tree / kFolders[random.below(kFolders.size())];
+    files.push_back(
+        {folder / ("File" + std::to_string(i) + extensionOf(shape, i)), makeModule(random, shape, i), {}, false});
+  }
+
+  // Each file's formatted form, from vbfmt FILE on a copy of it, a few
+  // files at once. A quarter of the files are formatted already.
+  for (const TreeFile& file : files) makeFile(copies / file.path.filename(), file.original);
+  std::vector<Outcome> outcomes(fileCount);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency(), 2U, 8U); ++i) {
+    workers.emplace_back([&] {
+      for (std::size_t item = next++; item < fileCount; item = next++) {
+        outcomes[item] = runVbfmt(copies, {files[item].path.filename().string()});
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t i = 0; i < fileCount; ++i) {
+    ASSERT_EQ(outcomes[i].status, 0) << files[i].path << "\n" << outcomes[i].err << files[i].original;
+    ASSERT_EQ(outcomes[i].err, "") << files[i].path;
+    files[i].formatted = std::move(outcomes[i].out);
+    if (random.chance(25)) files[i].original = files[i].formatted;
+  }
+  fs::remove_all(copies);
+  const Clock::duration expecting = Clock::now() - began;
+  files.push_back({tree / ".hidden" / "Skipped.bas", kSimple, kSimple, false});
+  files.push_back({tree / "modules" / "notes.txt", kSimple, kSimple, false});
+  files.push_back({tree / "modules" / "Backup.bas.orig", kSimple, kSimple, false});
+
+  std::set<fs::path> known{tree};
+  std::size_t formattedAlready = 0;
+  std::size_t bytes = 0;
+  for (TreeFile& file : files) {
+    makeFile(file.path, file.original);
+    file.waiting = mayChange(file);
+    for (fs::path folder = file.path.parent_path(); folder != tree; folder = folder.parent_path()) known.insert(folder);
+    known.insert(file.path);
+    if (!mayChange(file)) ++formattedAlready;
+    bytes += file.original.size();
+  }
+  const std::vector<std::string> args = {"-i", "tree"};
+
+  // How long a whole run takes, from fork to its end: the median of three.
+  std::vector<Clock::duration> durations;
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    const Outcome outcome = runVbfmt(scratch.path(), args);
+    durations.push_back(Clock::now() - start);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_TRUE(checkFiles(files));
+    ASSERT_EQ(countWaiting(files), 0U);
+    for (TreeFile& file : files) {
+      if (mayChange(file)) restore(file);
+    }
+  }
+  std::sort(durations.begin(), durations.end());
+  const Clock::duration runTime = durations[1];
+
+  std::size_t killedMidRun = 0;     // some files rewritten, some not yet
+  std::size_t killedBeforeAny = 0;  // none rewritten yet
+  std::size_t killedAfterAll = 0;   // all rewritten, but not yet ended
+  std::size_t finished = 0;         // ended before the kill
+  std::size_t leftBehind = 0;       // rounds that left temporary files
+  for (std::size_t round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t waitingBefore = countWaiting(files);
+    const auto delay = runTime * static_cast<long>(random.below(1001)) / 1000;
+    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(nothing, 0);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = startVbfmt(scratch.path(), args, nothing, nothing);
+    close(nothing);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_until(start + delay);
+    kill(pid, SIGKILL);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+
+    ASSERT_TRUE(checkFiles(files));
+    std::size_t temporaries = 0;
+    ASSERT_TRUE(countTemporaries(tree, known, temporaries));
+    if (temporaries > 0) ++leftBehind;
+    const std::size_t waiting = countWaiting(files);
+    if (WIFEXITED(wstatus)) {
+      EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+      EXPECT_EQ(waiting, 0U);
+      ++finished;
+    } else if (waiting == waitingBefore) {
+      ++killedBeforeAny;
+    } else if (waiting == 0) {
+      ++killedAfterAll;
+    } else {
+      ++killedMidRun;
+    }
+
+    // Most files go back to what they were, so that the next run has
+    // about as much to do as the one that was timed.
+    for (TreeFile& file : files) {
+      if (!file.waiting && mayChange(file) && random.chance(75)) restore(file);
+    }
+  }
+
+  // A run to the end formats everything and leaves nothing behind.
+  const Outcome outcome = runVbfmt(scratch.path(), args);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  for (const TreeFile& file : files) {
+    EXPECT_EQ(readBytes(file.path), file.formatted) << file.path;
+    EXPECT_EQ(statOf(file.path).st_mode & 07777, 0644U) << file.path;
+  }
+  EXPECT_EQ(temporariesUnder(tree), std::vector<fs::path>{});
+  std::size_t temporaries = 0;
+  EXPECT_TRUE(countTemporaries(tree, known, temporaries));
+
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::cout << "kill test: " << files.size() << " files (" << formattedAlready << " needing no change, " << bytes
+            << " bytes, formatted one by one in " << ms(expecting) << " ms), a run takes " << ms(runTime) << " ms; "
+            << rounds << " rounds: " << killedMidRun << " killed mid-run, " << killedBeforeAny
+            << " before any file was rewritten, " << killedAfterAll << " after the last, " << finished
+            << " ended first; " << leftBehind << " left temporary files; whole test " << ms(Clock::now() - began)
+            << " ms\n";
+  RecordProperty("rounds", static_cast<int>(rounds));
+  RecordProperty("killed_mid_run", static_cast<int>(killedMidRun));
+  RecordProperty("run_ms", static_cast<int>(ms(runTime)));
+  // Without a single kill between two rewrites, the test proved nothing.
+  EXPECT_GT(killedMidRun, 0U);
+}
+
+// ---- Single cases -------------------------------------------------------------------
+
+// A module of `lines` statements in one Sub, and that formatted.
+std::string longModule(std::size_t lines, bool formatted) {
+  std::string text = "Sub Main()\n";
+  for (std::size_t i = 0; i < lines; ++i) text += formatted ? "    x = 1\n" : "x = 1\n";
+  return text + "End Sub\n";
+}
+
+// A time long past, for files that must not be touched.
+constexpr timespec kLongAgo{1000000000, 123456789};
+
+void setModified(const fs::path& path, timespec when) {
+  const std::array<timespec, 2> times{when, when};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times.data(), AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class InPlaceSafetyTest : public ::testing::Test {
+ protected:
+  // A fresh folder for one case of a table.
+  fs::path caseFolder(const std::string& name) {
+    fs::path folder = scratch_.path() / name;
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  Scratch scratch_;
+};
+
+// Files that change, with their formatted forms, around each fault.
+struct GoodFile {
+  std::string path;
+  std::string original;
+  std::string formatted;
+};
+
+std::vector<GoodFile> goodFiles() {
+  return {{"tree/Main.bas", kMain, kMainFormatted},
+          {"tree/sub/Simple.bas", kSimple, kSimpleFormatted},
+          {"tree/sub/deeper/Orders.cls", kClass, kClassFormatted},
+          {"tree/zzz/Last.frm", kSimple, kSimpleFormatted},
+          {"tree/Done.bas", kSimpleFormatted, kSimpleFormatted},
+          {"tree/notes.txt", kSimple, kSimple}};
+}
+
+// One thing vbfmt cannot do, among files it can.
+struct Fault {
+  const char* what;
+  void (*make)(const fs::path& folder);  // makes the fault in the case's folder
+  std::vector<std::string> operands;     // before "tree"
+  std::string path;                      // as its message names it
+  std::string reason;                    // a pattern the rest of its message matches
+  bool unprivileged = false;             // run as nobody
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// Each fault gives one message and exit status 2, leaves its file as it
+// was, and does not keep the other files from being formatted; nothing is
+// left behind.
+TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
+  const std::vector<Fault> faults = {
+      {"read-only file",
+       [](const fs::path& folder) { makeFile(folder / "tree/sub/ReadOnly.bas", kSimple, 0444); },
+       {},
+       "tree/sub/ReadOnly.bas",
+       "^read-only file; left unchanged$"},
+      {"read-only file named",
+       [](const fs::path& folder) { makeFile(folder / "ReadOnly.bas", kMain, 0444); },
+       {"ReadOnly.bas"},
+       "ReadOnly.bas",
+       "^read-only file; left unchanged$"},
+      {"folder without write permission",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/locked/Locked.bas", kSimple);
+         ASSERT_EQ(chmod((folder / "tree/locked").c_str(), 0555), 0);
+       },
+       {},
+       "tree/locked/Locked.bas",
+       "^cannot create a file in (.*/)?tree/locked: Permission denied$",
+       true},
+      {"folder that cannot be read",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/closed/Hidden.bas", kSimple);
+         ASSERT_EQ(chmod((folder / "tree/closed").c_str(), 0), 0);
+       },
+       {},
+       "tree/closed",
+       "^Permission denied$",
+       true},
+      {"file size limit below the formatted size",
+       [](const fs::path& folder) { makeFile(folder / "tree/sub/Big.bas", longModule(1000, false)); },
+       {},
+       "tree/sub/Big.bas",
+       "^File too large$",
+       false,
+       8192},
+      {"missing file named", [](const fs::path&) {}, {"Missing.bas"}, "Missing.bas", "^No such file or directory$"},
+      {"dangling symbolic link named",
+       [](const fs::path& folder) { fs::create_symlink("Nowhere.bas", folder / "Dangling.bas"); },
+       {"Dangling.bas"},
+       "Dangling.bas",
+       "^No such file or directory$"},
+      {"symbolic link to itself named",
+       [](const fs::path& folder) { fs::create_symlink("Loop.bas", folder / "Loop.bas"); },
+       {"Loop.bas"},
+       "Loop.bas",
+       "^Too many levels of symbolic links$"},
+      {"FIFO named",
+       [](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / "Pipe.bas").c_str(), 0644), 0); },
+       {"Pipe.bas"},
+       "Pipe.bas",
+       "^not a regular file$"},
+      {"FIFO in the tree",
+       [](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / "tree/sub/Pipe.frm").c_str(), 0644), 0); },
+       {},
+       "tree/sub/Pipe.frm",
+       "^not a regular file$"},
+      {"device named", [](const fs::path&) {}, {"/dev/null"}, "/dev/null", "^not a regular file$"},
+      {"blocks that do not balance",
+       [](const fs::path& folder) { makeFile(folder / "tree/sub/Broken.bas", "Sub A()\nIf x Then\nEnd Sub\n"); },
+       {},
+       "tree/sub/Broken.bas:3",
+       "^'End Sub' closes 'If' opened at line 2$"},
+  };
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const Fault& fault = faults[i];
+    SCOPED_TRACE(fault.what);
+    const fs::path folder = caseFolder("fault" + std::to_string(i));
+    for (const GoodFile& file : goodFiles()) makeFile(folder / file.path, file.original);
+    setModified(folder / "tree/Done.bas", kLongAgo);
+    fault.make(folder);
+    // nobody owns all of the case, so that only the fault keeps it from
+    // replacing a file.
+    if (fault.unprivileged && runningAsRoot()) chownTree(folder, kNobody, kNogroup);
+    const Snapshot before = snapshot(folder);
+
+    std::vector<std::string> args = {"-i"};
+    args.insert(args.end(), fault.operands.begin(), fault.operands.end());
+    args.emplace_back("tree");
+    const Outcome outcome = runVbfmt(folder, args, {fault.unprivileged, fault.fileSizeLimit, 20s});
+
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    const std::string prefix = "vbfmt: " + fault.path + ": ";
+    ASSERT_TRUE(outcome.err.starts_with(prefix) && outcome.err.ends_with("\n")) << outcome.err;
+    const std::string rest = outcome.err.substr(prefix.size(), outcome.err.size() - prefix.size() - 1);
+    EXPECT_TRUE(std::regex_search(rest, std::regex(fault.reason))) << outcome.err;
+    EXPECT_EQ(rest.find('\n'), std::string::npos) << "more than one message:\n" << outcome.err;
+
+    Snapshot expected = before;
+    const Snapshot after = snapshot(folder);
+    for (const GoodFile& file : goodFiles()) {
+      if (file.original == file.formatted || !after.contains(file.path)) continue;
+      expected[file.path].bytes = file.formatted;
+      expected[file.path].modifiedNs = after.at(file.path).modifiedNs;
+    }
+    EXPECT_EQ(after, expected);
+  }
+}
+
+// A read-only file among many that change: all the others are formatted,
+// however many files are handled at once.
+TEST_F(InPlaceSafetyTest, ErrorInOneFileDoesNotStopTheOthers) {
+  for (const char* jobs : {"1", "2", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const fs::path folder = caseFolder(std::string("jobs") + jobs);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 30; ++i) {
+      paths.push_back(folder / "tree" / ("part" + std::to_string(i % 3)) / ("File" + std::to_string(10 + i) + ".bas"));
+      makeFile(paths.back(), i % 2 == 0 ? kSimple : kMain, i == 13 ? 0444 : 0644);
+    }
+    const Outcome outcome = runVbfmt(folder, {"-i", "-j", jobs, "tree"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "vbfmt: tree/part1/File23.bas: read-only file; left unchanged\n");
+    for (int i = 0; i < 30; ++i) {
+      const std::string expected = i == 13 ? kMain : i % 2 == 0 ? kSimpleFormatted : kMainFormatted;
+      EXPECT_EQ(readBytes(paths[static_cast<std::size_t>(i)]), expected) << paths[static_cast<std::size_t>(i)];
+    }
+    EXPECT_EQ(statOf(paths[13]).st_mode & 07777, 0444U);
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+  }
+}
+
+// A rewritten file is a new file with the old one's permission bits
+// (set-ID and sticky bits too) and owner. Run as nobody, vbfmt cannot give
+// a file away; it keeps the file's group then, one nobody is in.
+TEST_F(InPlaceSafetyTest, RewriteKeepsModeAndOwner) {
+  struct Case {
+    mode_t mode;
+    uid_t owner;  // kSelf: whoever runs the tests
+    gid_t group;
+    bool asNobody;
+    uid_t ownerAfter;  // kSelf: the owner it had
+  };
+  constexpr auto kSelf = static_cast<uid_t>(-1);
+  constexpr auto kOwnGroup = static_cast<gid_t>(-1);
+  const std::vector<Case> cases = {
+      {0644, kSelf, kOwnGroup, false, kSelf},          {0640, kSelf, kOwnGroup, false, kSelf},
+      {0755, kSelf, kOwnGroup, false, kSelf},          {0600, kSelf, kOwnGroup, false, kSelf},
+      {0604, kSelf, kOwnGroup, false, kSelf},          {0664, kSelf, kOwnGroup, false, kSelf},
+      {04755, kSelf, kOwnGroup, false, kSelf},         {02755, kSelf, kOwnGroup, false, kSelf},
+      {01644, kSelf, kOwnGroup, false, kSelf},         {0200, 0, 0, false, kSelf},
+      {0640, kNobody, kNogroup, false, kSelf},         {0660, 0, kNogroup, false, kSelf},
+      {04750, kNobody, kNogroup, false, kSelf},        {06770, kNobody, kNogroup, false, kSelf},
+      {0640, kNobody, kSharedGroup, true, kSelf},      {02770, kNobody, kSharedGroup, true, kSelf},
+      {0664, kColleague, kSharedGroup, true, kNobody}, {02775, kColleague, kSharedGroup, true, kNobody},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    std::ostringstream what;
+    what << "mode " << std::oct << c.mode << std::dec << ", owner " << static_cast<int>(c.owner) << ":"
+         << static_cast<int>(c.group) << (c.asNobody ? ", run as nobody" : "");
+    SCOPED_TRACE(what.str());
+    // Only root gives files away, and becomes nobody.
+    if (!runningAsRoot() && (c.owner != kSelf || c.group != kOwnGroup || c.asNobody)) continue;
+    const fs::path folder = caseFolder("mode" + std::to_string(i));
+    const fs::path path = folder / "Main.bas";
+    makeFile(path, kMain);
+    if (c.asNobody) {
+      ASSERT_EQ(chown(folder.c_str(), kNobody, kNogroup), 0);
+    }
+    ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);  // after chown, which clears set-ID bits
+    const struct stat before = statOf(path);
+    ASSERT_EQ(before.st_mode & 07777, c.mode);
+
+    const Outcome outcome = runVbfmt(folder, {"-i", "Main.bas"}, {.unprivileged = c.asNobody});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readBytes(path), kMainFormatted);
+    const struct stat after = statOf(path);
+    EXPECT_NE(after.st_ino, before.st_ino) << "not rewritten as a new file";
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, c.ownerAfter == kSelf ? before.st_uid : c.ownerAfter);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+  }
+}
+
+// A file that needs no change is not written: same file, same times, and
+// nothing made in its folder.
+TEST_F(InPlaceSafetyTest, UnchangedFileIsNotTouched) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+    std::string operand;  // "" for the folder
+  };
+  const std::vector<Case> cases = {
+      {"formatted, CR LF, named", "Main.bas", kMainFormatted, "Main.bas"},
+      {"formatted, LF, in a folder", "Orders.cls", kClassFormatted, ""},
+      {"empty, named", "Empty.bas", "", "Empty.bas"},
+      {"no line end at the end, in a folder", "Last.frm", "Sub Main()\r\n    x = 1\r\nEnd Sub", ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = caseFolder("unchanged" + std::to_string(i));
+    const fs::path tree = folder / "tree";
+    makeFile(tree / c.name, c.text, 0640);
+    setModified(tree / c.name, kLongAgo);
+    setModified(tree, kLongAgo);
+    const struct stat before = statOf(tree / c.name);
+
+    const Outcome outcome = runVbfmt(tree, {"-i", c.operand.empty() ? "." : c.operand});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readBytes(tree / c.name), c.text);
+    const struct stat after = statOf(tree / c.name);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, kLongAgo.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, kLongAgo.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(after.st_mode & 07777, 0640U);
+    EXPECT_EQ(statOf(tree).st_mtim.tv_sec, kLongAgo.tv_sec) << "something was made in the folder";
+  }
+}
+
+// A symbolic link to a file stays a link, to the same place, and the file
+// it leads to is rewritten, keeping its mode.
+TEST_F(InPlaceSafetyTest, LinkStaysALinkAndItsTargetIsRewritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    std::string target;                                      // the file the links lead to
+    std::string operand;
+  };
+  const std::vector<Case> cases = {
+      {"in the same folder", {{"Link.bas", "Target.bas"}}, "Target.bas", "Link.bas"},
+      {"into another folder", {{"Link.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas"},
+      {"absolute", {{"Link.bas", "/"}}, "real/Target.bas", "Link.bas"},
+      {"to a link", {{"Link.bas", "Middle.bas"}, {"Middle.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas"},
+      {"found in a folder", {{"links/Link.bas", "../real/Target.txt"}}, "real/Target.txt", "links"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = caseFolder("link" + std::to_string(i));
+    makeFile(folder / c.target, kMain, 0640);
+    for (const auto& [link, holds] : c.links) {
+      fs::create_directories((folder / link).parent_path());
+      // "/" stands for the target's absolute path.
+      fs::create_symlink(holds == "/" ? (folder / c.target).string() : holds, folder / link);
+    }
+    const Snapshot before = snapshot(folder);
+
+    const Outcome outcome = runVbfmt(folder, {"-i", c.operand});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    const Snapshot after = snapshot(folder);
+    Snapshot expected = before;
+    expected[c.target].bytes = kMainFormatted;
+    if (after.contains(c.target)) expected[c.target].modifiedNs = after.at(c.target).modifiedNs;
+    EXPECT_EQ(after, expected);
+  }
+}
+
+// A file whose name is as long as a folder allows is rewritten all the same.
+TEST_F(InPlaceSafetyTest, LongFileNameIsRewritten) {
+  for (const std::size_t length : {200, 241, 242, 250, 255}) {
+    SCOPED_TRACE("a name of " + std::to_string(length) + " bytes");
+    const fs::path folder = caseFolder("long" + std::to_string(length));
+    const std::string name = std::string(length - 4, 'n') + ".bas";
+    makeFile(folder / name, kSimple, 0640);
+    const Outcome outcome = runVbfmt(folder, {"-i", "."});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readBytes(folder / name), kSimpleFormatted);
+    EXPECT_EQ(statOf(folder / name).st_mode & 07777, 0640U);
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+  }
+}
+
+// What a run stopped before its rename left behind is removed by the next
+// -i run over that folder, and nothing else is.
+TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"src/.Main.bas.vbfmt-a1B2c3", true},    {"src/.Other.bas.vbfmt-ZZZZZZ", true},
+      {"src/.x.vbfmt-000000", true},           {"src/.Main.bas.vbfmt-a1B2c", false},
+      {"src/Main.bas.vbfmt-a1B2c3", false},    {"src/.Main.bas.vbfmt-a1B2c_", false},
+      {"src/.Main.bas.tmp-a1B2c3", false},     {"src/notes.txt", false},
+      {"other/.Main.bas.vbfmt-a1B2c3", false},
+  };
+  const fs::path folder = caseFolder("stale");
+  makeFile(folder / "src/Main.bas", kSimple);
+  for (const Case& c : cases) makeFile(folder / c.name, "partly written");
+
+  // Checking reads only: it removes nothing.
+  Outcome outcome = runVbfmt(folder, {"--check", "src"});
+  EXPECT_EQ(outcome.status, 1);
+  for (const Case& c : cases) EXPECT_TRUE(fs::exists(folder / c.name)) << c.name << " removed by --check";
+
+  outcome = runVbfmt(folder, {"-i", "src"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(readBytes(folder / "src/Main.bas"), kSimpleFormatted);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+}
+
+}  // namespace
