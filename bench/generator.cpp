@@ -90,33 +90,54 @@ struct Writer {
     return e;
   }
 
+  // Each random choice is made in a statement of its own, so that every
+  // compiler makes them in the same order: the order in which the first
+  // version, built with g++, happened to make them.
   void statement(int level) {
     switch (random.below(9)) {
-      case 0:
-        line(level, std::string(random.pick(kNames)) + (random.chance(20) ? "\t=   " : " = ") + expression());
+      case 0: {
+        const std::string value = expression();
+        const std::string_view equals = random.chance(20) ? "\t=   " : " = ";
+        const std::string_view name = random.pick(kNames);
+        line(level, std::string(name) + std::string(equals) + value);
         break;
-      case 1:
-        line(level, std::string(random.pick(kNames)) + " = " + std::string(random.pick(kLiterals)));
+      }
+      case 1: {
+        const std::string_view literal = random.pick(kLiterals);
+        const std::string_view name = random.pick(kNames);
+        line(level, std::string(name) + " = " + std::string(literal));
         break;
-      case 2:
-        line(level, std::string(random.pick(kCalls)) + " " + expression());
+      }
+      case 2: {
+        const std::string arguments = expression();
+        const std::string_view call = random.pick(kCalls);
+        line(level, std::string(call) + " " + arguments);
         break;
-      case 3:  // a statement continued over two or three lines
-        line(level, std::string(random.pick(kCalls)) + " " + std::string(random.pick(kNames)) + ", _");
+      }
+      case 3: {  // a statement continued over two or three lines
+        const std::string_view name = random.pick(kNames);
+        const std::string_view call = random.pick(kCalls);
+        line(level, std::string(call) + " " + std::string(name) + ", _");
         if (random.chance(50)) line(level + 1, std::string(random.pick(kLiterals)) + " & _");
         line(level + 1, expression());
         break;
-      case 4:
-        line(level,
-             "If " + std::string(random.pick(kNames)) + " > 0 Then " + std::string(random.pick(kNames)) + " = 0");
+      }
+      case 4: {
+        const std::string_view assigned = random.pick(kNames);
+        const std::string_view tested = random.pick(kNames);
+        line(level, "If " + std::string(tested) + " > 0 Then " + std::string(assigned) + " = 0");
         break;
+      }
       case 5:
         indent(level);
         out.append(comment()).append(eol);
         break;
-      case 6:
-        line(level, "Dim " + std::string(random.pick(kNames)) + " As " + std::string(random.pick(kTypes)));
+      case 6: {
+        const std::string_view type = random.pick(kTypes);
+        const std::string_view name = random.pick(kNames);
+        line(level, "Dim " + std::string(name) + " As " + std::string(type));
         break;
+      }
       case 7:
         blank();
         break;

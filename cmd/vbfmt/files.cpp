@@ -91,7 +91,10 @@ bool isSourceFileName(std::string_view path) {
                      [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
 }
 
-bool isExcluded(const std::string& path, const std::vector<std::string>& excludes) {
+bool isExcluded(const std::string& given, const std::vector<std::string>& excludes) {
+  if (excludes.empty()) return false;
+  std::string path = given;
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
   const std::string name(lastPart(path));
   return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& glob) {
     return fnmatch(glob.c_str(), path.c_str(), 0) == 0 || fnmatch(glob.c_str(), name.c_str(), 0) == 0;
@@ -103,11 +106,12 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
   std::vector<std::string> found;
   for (const std::string& operand : operands) {
     struct stat info {};
+    if (operand != "-" && isExcluded(operand, excludes)) continue;
     if (operand != "-" && stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       const std::size_t first = found.size();
       walkFolder(operand, excludes, found, errors);
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end());
-    } else if (operand == "-" || !isExcluded(operand, excludes)) {
+    } else {
       // A file that cannot be read says so when it is read.
       found.push_back(operand);
     }
