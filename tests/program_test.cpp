@@ -1,21 +1,15 @@
 // The built vbindent, run in scratch folders: golden reports, line ends and
 // every way a run can fail.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "generator.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -23,83 +17,18 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-struct Outcome {
-  int status;  // exit status, or -1 if the program did not exit normally
-  std::string out;
-  std::string err;
-  long peakKib;  // peak resident memory
-};
-
-// The sanitizers reserve far more address space than any limit a test can
-// set, and change how much memory a run takes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A fresh, empty folder that is removed again with the fixture.
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("vbindent-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   // Runs vbindent in the folder with `args`, its address space limited to
   // `addressSpace` bytes when one is given.
   Outcome run(const std::vector<std::string>& args = {}, std::optional<rlim_t> addressSpace = {}) {
-    const fs::path outPath = dir_ / ".stdout";
-    const fs::path errPath = dir_ / ".stderr";
-    std::vector<char*> argv;
-    std::string binary = VBINDENT_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(127);
-      if (addressSpace) {
-        const rlimit limit{*addressSpace, *addressSpace};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
+    Command command{.binary = VBINDENT_BINARY, .args = args, .folder = dir_};
+    if (addressSpace) {
+      const rlimit limit{*addressSpace, *addressSpace};
+      command.prepareChild = [limit] { return setrlimit(RLIMIT_AS, &limit) == 0; };
     }
-    int wstatus = 0;
-    rusage usage{};
-    wait4(pid, &wstatus, 0, &usage);
-    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath),
-                    usage.ru_maxrss};
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return outcome;
+    return runProgram(command);
   }
 
   // Writes in.txt, runs vbindent and expects a quiet success.
@@ -112,7 +41,8 @@ class ProgramTest : public ::testing::Test {
     return readBytes(dir_ / "out.txt");
   }
 
-  fs::path dir_;
+  ScratchFolder scratch_{"vbindent-test"};
+  fs::path dir_ = scratch_.path();
 };
 
 // What a report has before and after the code lines.

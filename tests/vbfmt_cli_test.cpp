@@ -6,17 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,22 +19,11 @@
 #include <vector>
 
 #include "generator.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
 
 bool haveCommand(const std::string& name) { return std::system(("command -v " + name + " > /dev/null").c_str()) == 0; }
 
@@ -55,12 +39,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
-
-struct Outcome {
-  int status;  // exit status, or -1 if vbfmt did not exit normally
-  std::string out;
-  std::string err;
-};
 
 // A file's bytes and time stamp: enough to tell that nothing touched it.
 struct FileState {
@@ -157,55 +135,28 @@ const char* const kBrokenFault = ":4: 'Next' closes no block";
 // ---- The scratch folder ------------------------------------------------------------
 
 // A fresh folder under the system's temporary folder, removed with the
-// fixture: vbfmt runs in its `work` folder and its output goes to `io`. A
-// .editorconfig with root = true keeps any above the scratch folder from
-// being read.
+// fixture: vbfmt runs in its `work` folder, and files the tests make for
+// themselves go to `io`. A .editorconfig with root = true keeps any above
+// the scratch folder from being read.
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    base_ = fs::temp_directory_path() / ("vbfmt-cli-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    work_ = base_ / "work";
-    io_ = base_ / "io";
     fs::create_directories(work_);
     fs::create_directories(io_);
     writeBytes(base_ / ".editorconfig", "root = true\n");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
 
-  void write(const std::string& path, std::string_view bytes) { writeBytes(work_ / path, bytes); }
+  // Writes a file under the work folder, creating the folders it lies in.
+  void write(const std::string& path, std::string_view bytes) {
+    fs::create_directories((work_ / path).parent_path());
+    writeBytes(work_ / path, bytes);
+  }
   std::string read(const std::string& path) const { return readBytes(work_ / path); }
 
   // Runs vbfmt in the work folder with `args`, its standard input read from
   // `input` when one is given and /dev/null otherwise.
   Outcome run(const std::vector<std::string>& args, const std::optional<std::string>& input = {}) {
-    const fs::path inPath = io_ / "stdin";
-    const fs::path outPath = io_ / "stdout";
-    const fs::path errPath = io_ / "stderr";
-    writeBytes(inPath, input.value_or(""));
-    std::vector<std::string> copies = args;
-    std::string binary = VBFMT_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(work_.c_str()) != 0) {
-        _exit(127);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath)};
+    return runProgram({.binary = VBFMT_BINARY, .args = args, .folder = work_, .input = input});
   }
 
   // Every regular file under the work folder, by its path from there.
@@ -243,9 +194,10 @@ class CliTest : public ::testing::Test {
     ASSERT_EQ(formatted.status, 0) << formatted.err;
   }
 
-  fs::path base_;
-  fs::path work_;
-  fs::path io_;
+  ScratchFolder scratch_{"vbfmt-cli-test"};
+  fs::path base_ = scratch_.path();
+  fs::path work_ = base_ / "work";
+  fs::path io_ = base_ / "io";
 };
 
 // ---- A tree with files to change, files to leave, and files to skip ------------------

@@ -6,10 +6,8 @@
 #include <fnmatch.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
-#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -37,6 +32,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -52,35 +48,9 @@ constexpr gid_t kNogroup = 65534;
 constexpr uid_t kColleague = 4321;
 constexpr gid_t kSharedGroup = 4322;
 
-// The sanitizers make vbfmt several times slower; the kill test then works
-// on a smaller tree, for fewer rounds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 bool runningAsRoot() { return geteuid() == 0; }
 
 // ---- Files ----------------------------------------------------------------------
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  ASSERT_TRUE(out.good()) << path;
-}
 
 // Writes a file, creating the folders it lies in.
 void makeFile(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
@@ -110,41 +80,6 @@ void chownTree(const fs::path& root, uid_t owner, gid_t group) {
     }
   }
 }
-
-// Opens every folder under `root` to its owner, so that all can be removed.
-void makeRemovable(const fs::path& root) {
-  chmod(root.c_str(), 0700);
-  std::error_code error;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    struct stat info {};
-    if (lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) makeRemovable(it->path());
-  }
-}
-
-// A fresh folder under the system's temporary folder, removed again with
-// all in it.
-class Scratch {
- public:
-  Scratch() {
-    std::random_device random;
-    path_ =
-        fs::temp_directory_path() / ("vbfmt-files-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(path_);
-    chmod(path_.c_str(), 0755);  // so that nobody can reach what the tests give it
-  }
-  ~Scratch() {
-    makeRemovable(path_);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // What is at one path: enough to tell whether anything about it changed.
 struct Entry {
@@ -209,103 +144,28 @@ struct RunOptions {
   std::chrono::milliseconds timeout = 60s;  // then it is killed
 };
 
-struct Outcome {
-  int status = -1;  // the exit status, or -1 if vbfmt did not exit
-  std::string out;
-  std::string err;
-  bool timedOut = false;
-};
-
-// Starts vbfmt with `args` in `folder`, with standard input empty and
-// standard output and error going to `out` and `err`.
-pid_t startVbfmt(const fs::path& folder, const std::vector<std::string>& args, int out, int err,
-                 const RunOptions& options = {}) {
-  // All that the child needs is made before it is forked: between fork and
-  // exec only async-signal-safe calls are allowed.
-  std::string binary = VBFMT_BINARY;
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv{binary.data()};
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string where = folder.string();
+// The run of vbfmt with `args` in `folder`, with standard input empty.
+Command vbfmtCommand(const fs::path& folder, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  Command command{.binary = VBFMT_BINARY, .args = args, .folder = folder, .timeout = options.timeout};
+  const rlim_t fileSizeLimit = options.fileSizeLimit;
+  // The child becomes nobody once in the folder, so that nobody needs no
+  // access to the folders above it.
   const bool dropPrivileges = options.unprivileged && runningAsRoot();
-  const std::array<gid_t, 1> groups{kSharedGroup};
-  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing < 0) return -1;
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (dup2(nothing, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
-    // The folder is entered while still root, so that nobody needs no
-    // access to the folders above it.
-    if (chdir(where.c_str()) != 0) _exit(127);
-    if (options.fileSizeLimit != RLIM_INFINITY) {
-      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  command.prepareChild = [fileSizeLimit, dropPrivileges] {
+    if (fileSizeLimit != RLIM_INFINITY) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
     }
-    if (dropPrivileges &&
-        (setgroups(groups.size(), groups.data()) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) {
-      _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(nothing);
-  return pid;
+    const std::array<gid_t, 1> groups{kSharedGroup};
+    return !dropPrivileges ||
+           (setgroups(groups.size(), groups.data()) == 0 && setgid(kNogroup) == 0 && setuid(kNobody) == 0);
+  };
+  return command;
 }
 
 // Runs vbfmt with `args` in `folder` to its end and returns what it did.
 Outcome runVbfmt(const fs::path& folder, const std::vector<std::string>& args, const RunOptions& options = {}) {
-  Outcome outcome;
-  std::array<int, 2> outPipe{-1, -1};
-  std::array<int, 2> errPipe{-1, -1};
-  if (pipe2(outPipe.data(), O_CLOEXEC) != 0 || pipe2(errPipe.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return outcome;
-  }
-  const pid_t pid = startVbfmt(folder, args, outPipe[1], errPipe[1], options);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return outcome;
-  }
-  // Both outputs are read as they come, so that neither pipe fills up.
-  const Clock::time_point deadline = Clock::now() + options.timeout;
-  std::array<pollfd, 2> fds{pollfd{outPipe[0], POLLIN, 0}, pollfd{errPipe[0], POLLIN, 0}};
-  std::array<std::string*, 2> sinks{&outcome.out, &outcome.err};
-  int pending = 2;
-  while (pending > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      outcome.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      std::array<char, 4096> buffer{};
-      const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-      if (got > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --pending;
-      }
-    }
-  }
-  for (const pollfd& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return outcome;
+  return runProgram(vbfmtCommand(folder, args, options));
 }
 
 // ---- Generated modules ------------------------------------------------------------
@@ -685,10 +545,12 @@ std::size_t environmentNumber(const char* name, std::size_t otherwise) {
 // and removes what the killed runs left behind. VBFMT_KILL_FILES and
 // VBFMT_KILL_ROUNDS change the size of the tree and the number of kills.
 TEST(InPlaceKillTest, EveryFileIsEitherAsItWasOrFormatted) {
+  // The sanitizers make vbfmt several times slower: a smaller tree then,
+  // for fewer rounds.
   const std::size_t fileCount = environmentNumber("VBFMT_KILL_FILES", kSanitized ? 150 : 1000);
   const std::size_t rounds = environmentNumber("VBFMT_KILL_ROUNDS", kSanitized ? 20 : 50);
   const Clock::time_point began = Clock::now();
-  Scratch scratch;
+  ScratchFolder scratch("vbfmt-files-test");
   const fs::path tree = scratch.path() / "tree";
   const fs::path copies = scratch.path() / "copies";
   Random random{20240611};
@@ -769,24 +631,21 @@ TEST(InPlaceKillTest, EveryFileIsEitherAsItWasOrFormatted) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::size_t waitingBefore = countWaiting(files);
     const auto delay = runTime * static_cast<long>(random.below(1001)) / 1000;
-    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(nothing, 0);
     const Clock::time_point start = Clock::now();
-    const pid_t pid = startVbfmt(scratch.path(), args, nothing, nothing);
-    close(nothing);
-    ASSERT_GT(pid, 0);
+    Process vbfmt = startProgram(vbfmtCommand(scratch.path(), args));
+    ASSERT_GT(vbfmt.pid(), 0);
     std::this_thread::sleep_until(start + delay);
-    kill(pid, SIGKILL);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    kill(vbfmt.pid(), SIGKILL);
+    const Outcome result = vbfmt.wait();
+    ASSERT_TRUE(result.ended()) << "not waited for";
 
     ASSERT_TRUE(checkFiles(files));
     std::size_t temporaries = 0;
     ASSERT_TRUE(countTemporaries(tree, known, temporaries));
     if (temporaries > 0) ++leftBehind;
     const std::size_t waiting = countWaiting(files);
-    if (WIFEXITED(wstatus)) {
-      EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    if (result.signal == 0) {  // it ended before the kill
+      EXPECT_EQ(result.status, 0);
       EXPECT_EQ(waiting, 0U);
       ++finished;
     } else if (waiting == waitingBefore) {
@@ -856,7 +715,7 @@ class InPlaceSafetyTest : public ::testing::Test {
     return folder;
   }
 
-  Scratch scratch_;
+  ScratchFolder scratch_{"vbfmt-files-test"};
 };
 
 // Files that change, with their formatted forms, around each fault.

@@ -1,93 +1,37 @@
 // The built vbfmt, run in scratch folders: the golden modules, the options,
 // standard input, and every way a run can fail, with its exit status and
 // messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-struct Outcome {
-  int status;  // exit status, or -1 if the program did not exit normally
-  std::string out;
-  std::string err;
-};
 
 const char* const kTryHelp = "try 'vbfmt --help' for more information\n";
 
 // A fresh, empty folder that is removed again with the fixture.
 class VbfmtTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("vbfmt-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   // Runs vbfmt in the folder with `args`, its standard input read from
   // `input` when one is given and empty otherwise. No .editorconfig above
   // the folder or the source tree is read.
   Outcome run(const std::vector<std::string>& args, const std::optional<std::string>& input = {}) {
-    const fs::path inPath = dir_ / ".stdin";
-    const fs::path outPath = dir_ / ".stdout";
-    const fs::path errPath = dir_ / ".stderr";
-    writeBytes(inPath, input.value_or(""));
-    std::vector<std::string> copies = args;
-    std::string binary = VBFMT_BINARY;
-    std::string noEditorconfig = "--no-editorconfig";
-    std::vector<char*> argv{binary.data(), noEditorconfig.data()};
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(dir_.c_str()) != 0) {
-        _exit(127);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome outcome{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, readBytes(outPath), readBytes(errPath)};
-    fs::remove(inPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return outcome;
+    std::vector<std::string> all{"--no-editorconfig"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram({.binary = VBFMT_BINARY, .args = std::move(all), .folder = dir_, .input = input});
   }
 
-  fs::path dir_;
+  ScratchFolder scratch_{"vbfmt-test"};
+  fs::path dir_ = scratch_.path();
 };
 
 // The options a golden case is formatted with: the words of its `options`

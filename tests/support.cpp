@@ -1,0 +1,245 @@
+// Helpers shared by the tests that run the built programs: files, scratch
+// folders, and running a program with fork and exec.
+#include "support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+// ---- Files ---------------------------------------------------------------------
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_TRUE(out.good()) << path;
+}
+
+namespace {
+
+// Opens every folder under `root` to its owner, so that all can be removed.
+void makeRemovable(const fs::path& root) {
+  chmod(root.c_str(), 0700);
+  std::error_code error;
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) makeRemovable(it->path());
+  }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(std::string_view prefix) {
+  std::string name = (fs::temp_directory_path() / prefix).string() + "-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "cannot make a folder like " + name);
+  }
+  path_ = name;
+  chmod(path_.c_str(), 0755);
+}
+
+ScratchFolder::~ScratchFolder() {
+  makeRemovable(path_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+// ---- Running programs --------------------------------------------------------------
+
+namespace {
+
+// Makes `fd` the child's descriptor `target`, open across exec.
+// Async-signal-safe.
+bool moveTo(int fd, int target) {
+  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+  return dup2(fd, target) == target;
+}
+
+// What the child's standard input reads: the command's input, or /dev/null.
+int openInput(const Command& command) {
+  if (!command.input) return open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int fd = memfd_create("stdin", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  std::string_view left = *command.input;
+  while (!left.empty()) {
+    const ssize_t wrote = write(fd, left.data(), left.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    left.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+Process startProgram(const Command& command) {
+  Process process;
+  // All that the child needs is made before it is forked: between fork and
+  // exec only async-signal-safe calls are allowed, as other threads of the
+  // tests may have held locks at the fork.
+  std::string binary = command.binary.string();
+  std::vector<std::string> copies = command.args;
+  std::vector<char*> argv{binary.data()};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string where = command.folder.string();
+
+  int input = openInput(command);
+  if (input < 0) {
+    ADD_FAILURE() << "standard input for " << binary << ": " << std::strerror(errno);
+    return process;
+  }
+  std::array<int, 2> outPipe{-1, -1};
+  std::array<int, 2> errPipe{-1, -1};
+  if (pipe2(outPipe.data(), O_CLOEXEC) != 0 || pipe2(errPipe.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    for (int* fd : {&input, &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeIfOpen(*fd);
+    return process;
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!moveTo(input, STDIN_FILENO) || !moveTo(outPipe[1], STDOUT_FILENO) || !moveTo(errPipe[1], STDERR_FILENO) ||
+        chdir(where.c_str()) != 0 || (command.prepareChild && !command.prepareChild())) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  const int forkError = errno;
+  closeIfOpen(input);
+  closeIfOpen(outPipe[1]);
+  closeIfOpen(errPipe[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(forkError);
+    closeIfOpen(outPipe[0]);
+    closeIfOpen(errPipe[0]);
+    return process;
+  }
+  process.pid_ = pid;
+  process.out_ = outPipe[0];
+  process.err_ = errPipe[0];
+  if (command.timeout) process.deadline_ = Clock::now() + *command.timeout;
+  return process;
+}
+
+Outcome Process::wait() {
+  Outcome outcome;
+  if (pid_ < 0) return outcome;
+  // Both outputs are read as they come, so that neither pipe fills up.
+  std::array<pollfd, 2> fds{pollfd{out_, POLLIN, 0}, pollfd{err_, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&outcome.out, &outcome.err};
+  int pending = 2;
+  while (pending > 0) {
+    int pollTimeout = -1;
+    if (deadline_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+      if (left <= 0) {
+        outcome.timedOut = true;
+        kill(pid_, SIGKILL);
+        break;
+      }
+      pollTimeout = static_cast<int>(left);
+    }
+    if (poll(fds.data(), fds.size(), pollTimeout) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      std::array<char, 4096> buffer{};
+      const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+      if (got > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --pending;
+      }
+    }
+  }
+  closeIfOpen(out_);
+  closeIfOpen(err_);
+
+  int wstatus = 0;
+  rusage usage{};
+  pid_t waited = -1;
+  do {
+    waited = wait4(pid_, &wstatus, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  pid_ = -1;
+  if (waited < 0) {
+    ADD_FAILURE() << "wait4: " << std::strerror(errno);
+    return outcome;
+  }
+  if (WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) outcome.signal = WTERMSIG(wstatus);
+  outcome.peakKib = usage.ru_maxrss;
+  return outcome;
+}
+
+void Process::close() {
+  closeIfOpen(out_);
+  closeIfOpen(err_);
+  if (pid_ >= 0) {
+    kill(pid_, SIGKILL);
+    int wstatus = 0;
+    while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  deadline_.reset();
+}
+
+Process::~Process() { close(); }
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      err_(std::exchange(other.err_, -1)),
+      deadline_(std::exchange(other.deadline_, std::nullopt)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    close();
+    pid_ = std::exchange(other.pid_, -1);
+    out_ = std::exchange(other.out_, -1);
+    err_ = std::exchange(other.err_, -1);
+    deadline_ = std::exchange(other.deadline_, std::nullopt);
+  }
+  return *this;
+}
+
+Outcome runProgram(const Command& command) { return startProgram(command).wait(); }
