@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -81,14 +82,15 @@ void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fau
   }
 }
 
-// Puts the formatted `text` of `source` where the action wants it.
+// Puts the formatted `text` of `source` where the action wants it; the
+// text itself goes to standard output without a copy.
 void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source,
-             const std::string& text, const FileIdentity& identity, Outcome& outcome) {
+             std::string& text, const FileIdentity& identity, Outcome& outcome) {
   const bool changed = text != source;
   std::string_view done = changed ? "reformatted" : "unchanged";
   switch (run.options.mode) {
     case Mode::kPrint:
-      outcome.out = text;
+      outcome.out = std::move(text);
       break;
     case Mode::kCheck:
       if (changed) {
