@@ -1,9 +1,9 @@
 // Fuzz target: formatSource on arbitrary bytes, in a style picked by the
 // first byte. Checks that the result differs from the input in blanks only
-// (same lines, same line ends), that the formatter never reports breaking
-// that promise itself, and that formatting settles: formatting the result
-// again changes nothing, also when the style is the file's own
-// (--keep-file-style).
+// (same lines, same line ends; also when the check is taken up again part
+// way), that the formatter never reports breaking that promise itself, and
+// that formatting settles: formatting the result again changes nothing,
+// also when the style is the file's own (--keep-file-style).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +39,12 @@ void checkSettles(std::string_view source, const Style& style, bool force) {
   const FormatResult once = formatSource(source, style, force);
   check(!once.internalError, "reported an internal error");
   check(differsOnlyInBlanks(source, once.text), "changed more than blanks");
+  // The same check, taken up again after part of the text, as it is when
+  // it follows a large file being written.
+  BlankCheck resumed(source);
+  resumed.advance(std::string_view(once.text).substr(0, once.text.size() / 2), false);
+  resumed.advance(once.text, true);
+  check(resumed.holds(), "the check taken up again disagrees");
   if (!force) {
     check(once.faults.empty() || once.text == source, "a file with faults changed without force");
   }

@@ -2,9 +2,11 @@
 #include "indent.h"
 
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "check.h"
 #include "io.h"
 #include "place.h"
 #include "scan.h"
@@ -12,14 +14,29 @@
 
 namespace {
 
-// Writes the placed lines re-indented in a style.
+// Files this large are checked on a second thread while they are written.
+constexpr std::size_t kConcurrentCheckSize = std::size_t{1} << 20;
+
+// How much new text the check is told of at a time.
+constexpr std::size_t kCheckStep = std::size_t{1} << 16;
+
+// Writes the placed lines re-indented in a style, telling a check that
+// follows the text as it is written about the whole lines written.
 class IndentWriter : public LineSink {
  public:
-  IndentWriter(const Style& style, std::string& out) : style_(style), out_(out) {}
+  IndentWriter(const Style& style, std::string& out, ConcurrentBlankCheck* check)
+      : style_(style), out_(out), check_(check) {}
 
-  void verbatim(std::string_view bytes) override { out_.append(bytes); }
+  void verbatim(std::string_view bytes) override {
+    makeRoom(bytes.size());
+    out_.append(bytes);
+  }
 
-  void blank(const SourceLine& line) override { out_.append(line.end); }
+  void blank(const SourceLine& line) override {
+    makeRoom(line.end.size());
+    out_.append(line.end);
+    tellCheck();
+  }
 
   // A later line of a continued statement keeps its offset from the first
   // when it stood further in, and stands one level in from it otherwise.
@@ -34,10 +51,26 @@ class IndentWriter : public LineSink {
       }
       write(lines[i], at);
     }
+    tellCheck();
   }
 
  private:
+  // The buffer a check follows must not move: before text would outgrow
+  // it, the check stops, and takes up the rest once the text is whole.
+  void makeRoom(std::size_t bytes) {
+    if (check_ != nullptr && check_->running() && out_.size() + bytes > out_.capacity()) check_->stop();
+  }
+
+  void tellCheck() {
+    if (check_ != nullptr && out_.size() - told_ >= kCheckStep) {
+      told_ = out_.size();
+      check_->written(told_);
+    }
+  }
+
   void write(const SourceLine& line, std::size_t column) {
+    // A column needs at most a blank a column; content and line end follow.
+    makeRoom(column + line.text.size() + line.end.size());
     // Text that starts like a byte order mark must not come to start the
     // file, where it would be read as one: such a line keeps its blanks.
     if (out_.empty() && byteOrderMarkSize(line.content) > 0) {
@@ -55,6 +88,8 @@ class IndentWriter : public LineSink {
 
   const Style& style_;
   std::string& out_;
+  ConcurrentBlankCheck* check_;
+  std::size_t told_ = 0;
 };
 
 }  // namespace
@@ -79,33 +114,21 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
       result.text.reserve(source.size() + source.size() / 4 + 4096);
     }
   }
-  IndentWriter writer(style, result.text);
+  // A large file is checked on a second thread as it is written.
+  std::optional<ConcurrentBlankCheck> concurrent;
+  if (source.size() >= kConcurrentCheckSize) concurrent.emplace(source, result.text.data());
+  IndentWriter writer(style, result.text, concurrent ? &*concurrent : nullptr);
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
   result.faults = placeSource(source, writer, !force);
+  BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source);
   if (!result.faults.empty() && !force) {
     result.text.assign(source);
-  } else if (!differsOnlyInBlanks(source, result.text)) {
+    return;
+  }
+  check.advance(result.text, true);
+  if (!check.holds()) {
     result.text.assign(source);
     result.internalError = true;
   }
-}
-
-// Walks both texts a line at a time: each line of `before` must reappear
-// in `after` as its content between blanks, then its own line end.
-bool differsOnlyInBlanks(std::string_view before, std::string_view after) {
-  const std::size_t bom = byteOrderMarkSize(before);
-  if (byteOrderMarkSize(after) != bom) return false;
-  before.remove_prefix(bom);
-  after.remove_prefix(bom);
-  while (!before.empty()) {
-    const SourceLine line = takeLine(before);
-    after.remove_prefix(countLeadingBlanks(after));
-    if (!after.starts_with(line.content)) return false;
-    after.remove_prefix(line.content.size());
-    after.remove_prefix(countLeadingBlanks(after));
-    if (!after.starts_with(line.end)) return false;
-    after.remove_prefix(line.end.size());
-  }
-  return after.empty();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "grammar.h"
 #include "style.h"
 
@@ -29,9 +30,5 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
 // The same into `result`, whose text keeps the room it has: a caller that
 // formats many files saves allocating it each time.
 void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result);
-
-// True if `after` has the lines of `before`, with the same line ends, but
-// for blanks at the start and end of each line.
-bool differsOnlyInBlanks(std::string_view before, std::string_view after);
 
 #endif  // VBINDENT_INDENT_H_

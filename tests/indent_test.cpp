@@ -410,7 +410,45 @@ TEST(DiffersOnlyInBlanks, Table) {
       {"a lone CR dropped", "a\rb\n", "ab\n", false},
       {"a byte changed", "x = 1\n", "x = 2\n", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(differsOnlyInBlanks(c.before, c.after), c.same) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(differsOnlyInBlanks(c.before, c.after), c.same) << c.name;
+    // Checked as it is written, whatever part of it was written first.
+    for (std::size_t written = 0; written <= c.after.size(); ++written) {
+      BlankCheck check(c.before);
+      check.advance(std::string_view(c.after).substr(0, written), false);
+      check.advance(c.after, true);
+      EXPECT_EQ(check.holds(), c.same) << c.name << ", " << written << " bytes first";
+    }
+  }
+}
+
+// Large files are checked on a second thread while they are written; one
+// whose text outgrows the room reserved for it has the rest checked once
+// it is whole.
+TEST(FormatSource, LargeFiles) {
+  const std::string module = "Sub A()\r\nIf x Then\r\ny = 1\r\nEnd If\r\nEnd Sub\r\n";
+  const std::string formatted = "Sub A()\r\n    If x Then\r\n        y = 1\r\n    End If\r\nEnd Sub\r\n";
+  std::string in;
+  std::string out;
+  for (int i = 0; i < 40000; ++i) {
+    in += module;
+    out += formatted;
+  }
+  const FormatResult large = formatSource(in, Style{}, false);
+  EXPECT_FALSE(large.internalError);
+  EXPECT_TRUE(large.text == out);
+
+  std::string deep = "Do\nDo\nDo\n";
+  std::string deepOut = "Do\n Do\n  Do\n";
+  for (int i = 0; i < 600000; ++i) {
+    deep += "x\n";
+    deepOut += "   x\n";
+  }
+  deep += "Loop\nLoop\nLoop\n";
+  deepOut += "  Loop\n Loop\nLoop\n";
+  const FormatResult grown = formatSource(deep, Style{.indentWidth = 1, .tabWidth = 1}, false);
+  EXPECT_FALSE(grown.internalError);
+  EXPECT_TRUE(grown.text == deepOut);
 }
 
 }  // namespace
