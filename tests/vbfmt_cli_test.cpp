@@ -557,10 +557,11 @@ const std::regex kShareLine(R"(# vbfmt --infer: (\d+) of (\d+) lines \((\d+\.\d\
 std::string section(const char* indentStyle, int size, bool indentCase, bool procedureBody, bool with,
                     const char* directives) {
   auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
-  return std::string("[*.{bas,cls,frm,ctl}]\n") + "indent_style = " + indentStyle +
-         "\nindent_size = " + std::to_string(size) + "\nvbfmt_indent_case = " + flag(indentCase) +
-         "\nvbfmt_indent_procedure_body = " + flag(procedureBody) + "\nvbfmt_indent_with = " + flag(with) +
-         "\nvbfmt_directives = " + directives + "\n";
+  return std::string(
+             "[*.{[Bb][Aa][Ss],[Cc][Ll][Ss],[Ff][Rr][Mm],[Cc][Tt][Ll],[Dd][Ss][Rr],[Dd][Oo][Bb],[Pp][Aa][Gg]}]\n") +
+         "indent_style = " + indentStyle + "\nindent_size = " + std::to_string(size) +
+         "\nvbfmt_indent_case = " + flag(indentCase) + "\nvbfmt_indent_procedure_body = " + flag(procedureBody) +
+         "\nvbfmt_indent_with = " + flag(with) + "\nvbfmt_directives = " + directives + "\n";
 }
 
 // Splits what --infer printed into its share line's counts and the

@@ -160,8 +160,8 @@ TEST_F(VbfmtTest, UsageErrors) {
       {{"--indent-width", "4x", "a.bas"}, "--indent-width wants a number from 1 to 16, not '4x'"},
       {{"--indent-width"}, "--indent-width wants a value"},
       {{"--directives=wide", "a.bas"}, "--directives wants indent, flat or column1, not 'wide'"},
-      {{"a.bas", "a.bas"}, "several files or a folder go to standard output only with -i, --check or --diff"},
-      {{"folder"}, "several files or a folder go to standard output only with -i, --check or --diff"},
+      {{"a.bas", "a.bas"}, "a folder or several files need one of -i, --check, --diff and --infer"},
+      {{"folder"}, "a folder or several files need one of -i, --check, --diff and --infer"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = run(c.args);

@@ -84,8 +84,8 @@ void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fau
 
 // Puts the formatted `text` of `source` where the action wants it; the
 // text itself goes to standard output without a copy.
-void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source,
-             std::string& text, const FileIdentity& identity, Outcome& outcome) {
+void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source, std::string& text,
+             const FileIdentity& identity, Outcome& outcome) {
   const bool changed = text != source;
   std::string_view done = changed ? "reformatted" : "unchanged";
   switch (run.options.mode) {
@@ -179,6 +179,11 @@ Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
   return outcome;
 }
 
+// The files vbfmt formats, in every letter case: EditorConfig's globs heed
+// case, and Windows' file names do not.
+constexpr const char* kInferredSection =
+    "[*.{[Bb][Aa][Ss],[Cc][Ll][Ss],[Ff][Rr][Mm],[Cc][Tt][Ll],[Dd][Ss][Rr],[Dd][Oo][Bb],[Pp][Aa][Gg]}]\n";
+
 // The .editorconfig section for `style`, with how many lines it keeps.
 std::string editorConfigSection(const Style& style, const StyleTally& tally) {
   const std::size_t kept = tally.kept(style);
@@ -188,7 +193,7 @@ std::string editorConfigSection(const Style& style, const StyleTally& tally) {
   std::snprintf(summary, sizeof summary, "# vbfmt --infer: %zu of %zu lines (%.2f %%) already in this style\n", kept,
                 tally.lines(), share);
   std::string out = summary;
-  out += "[*.{bas,cls,frm,ctl}]\n";
+  out += kInferredSection;
   out += style.useTabs ? "indent_style = tab\n" : "indent_style = space\n";
   out += "indent_size = " + std::to_string(style.indentWidth) + "\n";
   if (style.tabWidth != style.indentWidth) out += "tab_width = " + std::to_string(style.tabWidth) + "\n";
@@ -215,7 +220,7 @@ std::string checkOperands(const Options& options) {
   struct stat info {};
   const bool folder = paths.size() == 1 && stat(paths[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   if (paths.size() > 1 || folder) {
-    return "several files or a folder go to standard output only with -i, --check or --diff";
+    return "a folder or several files need one of -i, --check, --diff and --infer";
   }
   return {};
 }

@@ -7,7 +7,8 @@
 #include <string_view>
 
 const char* const kUsage =
-    "usage: vbfmt [OPTIONS] [PATH...]\n"
+    "usage: vbfmt [OPTIONS] [FILE | -]\n"
+    "       vbfmt -i | --check | --diff | --infer [OPTIONS] [PATH...]\n"
     "Re-indents Visual Basic 6 and VBA source by its block structure. Only the\n"
     "blanks at the start of lines and trailing blanks change. A PATH is a file\n"
     "or a folder, searched for .bas .cls .frm .ctl .dsr .dob .pag files; - or\n"
