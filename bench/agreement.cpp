@@ -15,9 +15,6 @@
 // Usage: vbagree [STYLE OPTIONS] [--infer] [--verbose] FILE|FOLDER...
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +25,6 @@
 #include "options.h"
 #include "scan.h"
 #include "text.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,28 +49,12 @@ struct Source {
   std::vector<bool> code;  // per line
 };
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> sourceFiles(const std::vector<std::string>& operands) {
-  std::vector<std::string> files;
-  for (const std::string& operand : operands) {
-    if (fs::is_directory(operand)) {
-      for (const auto& entry : fs::recursive_directory_iterator(operand)) {
-        if (entry.is_regular_file() && isSourceFileName(entry.path().string())) files.push_back(entry.path());
-      }
-    } else {
-      files.push_back(operand);
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 Source load(const std::string& path) {
-  Source source{path, readBytes(path), 0, {}};
+  Source source{path, {}, 0, {}};
+  FileIdentity identity;
+  if (const std::string failure = readSourceFile(path, source.bytes, identity); !failure.empty()) {
+    std::fprintf(stderr, "vbagree: %s: %s\n", path.c_str(), failure.c_str());
+  }
   const std::string_view text = std::string_view(source.bytes).substr(byteOrderMarkSize(source.bytes));
   source.headerLines = findDesignerHeader(text).lines;
   std::string_view rest = text;
@@ -198,7 +177,9 @@ int main(int argc, char** argv) {
   applyStyleOptions(options.style, style, keepFileStyle);
 
   std::vector<Source> sources;
-  for (const std::string& path : sourceFiles(options.paths)) sources.push_back(load(path));
+  std::vector<std::string> problems;
+  for (const std::string& path : findSourceFiles(options.paths, {}, problems)) sources.push_back(load(path));
+  for (const std::string& problem : problems) std::fprintf(stderr, "vbagree: %s\n", problem.c_str());
   if (infer) {
     StyleTally tally;
     for (const Source& source : sources) tally.add(source.bytes);

@@ -65,7 +65,7 @@ bool mayStartBlockWord(std::string_view text) {
   if (((kFirstLetters >> (toLower(text[0]) - 'a')) & 1U) == 0) return false;
   std::size_t n = 0;
   while (n < text.size() && n <= kLongestFirstWord && isAsciiLetter(text[n])) ++n;
-  if (n == 0 || n > kLongestFirstWord) return false;
+  if (n > kLongestFirstWord) return false;
   const auto letter = static_cast<unsigned>(toLower(text[0]) - 'a');
   return ((kFirstWordShapes[n] >> letter) & 1U) != 0;
 }
@@ -99,11 +99,16 @@ Statement statementOf(Action action, BlockKind block = BlockKind::kIf, std::uint
 Statement opens(BlockKind kind) { return statementOf(Action::kOpen, kind); }
 Statement closes(BlockKind kind, std::uint32_t count = 1) { return statementOf(Action::kClose, kind, count); }
 
-Statement middleOf(BlockKind kind, std::string_view keyword, std::string_view rest = {}) {
-  Statement statement = statementOf(Action::kMiddle, kind);
+// A statement named in messages by `keyword`: a middle or a directive.
+Statement namedStatement(Action action, BlockKind kind, std::string_view keyword, std::string_view rest = {}) {
+  Statement statement = statementOf(action, kind);
   statement.keyword = keyword;
   statement.rest = rest;
   return statement;
+}
+
+Statement middleOf(BlockKind kind, std::string_view keyword, std::string_view rest = {}) {
+  return namedStatement(Action::kMiddle, kind, keyword, rest);
 }
 
 // The index just past the Then of the If statement `text`, or npos.
@@ -126,18 +131,12 @@ std::uint32_t nextCount(std::string_view variables) {
   return 1 + static_cast<std::uint32_t>(std::count(variables.begin(), variables.end(), ','));
 }
 
-Statement directiveOf(Action action, std::string_view keyword) {
-  Statement statement = statementOf(action);
-  statement.keyword = keyword;
-  return statement;
-}
-
 Statement classifyDirective(Words& words) {
-  if (words.take("#if")) return directiveOf(Action::kDirectiveIf, "#If");
-  if (words.take("#elseif")) return directiveOf(Action::kDirectiveElse, "#ElseIf");
-  if (words.take("#else")) return directiveOf(Action::kDirectiveElse, "#Else");
+  if (words.take("#if")) return namedStatement(Action::kDirectiveIf, BlockKind::kIf, "#If");
+  if (words.take("#elseif")) return namedStatement(Action::kDirectiveElse, BlockKind::kIf, "#ElseIf");
+  if (words.take("#else")) return namedStatement(Action::kDirectiveElse, BlockKind::kIf, "#Else");
   if ((words.take("#end") && words.take("if")) || words.take("#endif")) {
-    return directiveOf(Action::kDirectiveEnd, "#End If");
+    return namedStatement(Action::kDirectiveEnd, BlockKind::kIf, "#End If");
   }
   return {};
 }
