@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "files.h"
-#include "indent.h"
-#include "infer.h"
 #include "options.h"
-#include "scan.h"
-#include "text.h"
+#include "vbfmt/indent.h"
+#include "vbfmt/infer.h"
+#include "vbfmt/scan.h"
 
 namespace {
 
@@ -125,13 +125,6 @@ Tally compare(const Source& source, const FormatResult& formatted, bool verbose,
   return tally;
 }
 
-// The style --keep-file-style formats `bytes` in.
-Style ownStyle(std::string_view bytes, const Style& preferred) {
-  StyleTally tally;
-  tally.add(bytes);
-  return tally.best(preferred);
-}
-
 // How every seventh code line is spoilt: its blanks removed, or shifted.
 std::string spoilt(std::size_t count, std::string_view blanks) {
   switch (count % 3) {
@@ -172,9 +165,7 @@ int main(int argc, char** argv) {
                  error.empty() ? "no files" : error.c_str());
     return 2;
   }
-  Style style;
-  bool keepFileStyle = false;
-  applyStyleOptions(options.style, style, keepFileStyle);
+  Style style = styleOf(options.style);
 
   std::vector<Source> sources;
   std::vector<std::string> problems;
@@ -202,7 +193,7 @@ int main(int argc, char** argv) {
     if (file.percent() < 95.0) std::printf("    under 95 %%: %s %.1f %%\n", source.path.c_str(), file.percent());
     restore.add(file);
 
-    keep.add(compare(source, formatSource(source.bytes, ownStyle(source.bytes, style), false), false,
+    keep.add(compare(source, formatSource(source.bytes, fileStyle(source.bytes, style), false), false,
                      [](std::size_t) { return true; }));
 
     std::size_t count = 0;
@@ -212,7 +203,7 @@ int main(int argc, char** argv) {
       spoiltLines[number] = true;
       return spoilt(count / 7, blanks);
     });
-    repair.add(compare(source, formatSource(damaged, ownStyle(damaged, style), false), false,
+    repair.add(compare(source, formatSource(damaged, fileStyle(damaged, style), false), false,
                        [&](std::size_t number) { return spoiltLines[number]; }));
   }
   std::printf("%zu files, %zu refused\n", sources.size(), refused);

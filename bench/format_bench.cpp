@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "format.h"
 #include "generator.h"
-#include "indent.h"
+#include "vbfmt/indent.h"
+#include "vbindent/format.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format.h"
-#include "text.h"
+#include "common/text.h"
+#include "vbindent/format.h"
 
 namespace {
 

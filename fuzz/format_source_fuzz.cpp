@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "indent.h"
-#include "infer.h"
+#include "vbfmt/indent.h"
+#include "vbfmt/infer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format.h"
+#include "vbindent/format.h"
 
 namespace {
 

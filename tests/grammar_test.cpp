@@ -1,7 +1,7 @@
 // The block grammar: what each statement does to the blocks around it, which
 // names are line labels, and the faults reported for a block structure that
 // does not balance.
-#include "grammar.h"
+#include "vbfmt/grammar.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "indent.h"
-#include "style.h"
+#include "vbfmt/indent.h"
+#include "vbfmt/style.h"
 
 namespace {
 

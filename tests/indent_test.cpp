@@ -3,7 +3,7 @@
 // other than leading and trailing blanks left as they were; broken
 // structures, forced formatting, and the check that a result differs from
 // its source in blanks only.
-#include "indent.h"
+#include "vbfmt/indent.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "style.h"
+#include "vbfmt/style.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The source formatter's line scanner: physical lines and their ends, the
 // designer header, line numbers, and logical lines cut into statements.
-#include "scan.h"
+#include "vbfmt/scan.h"
 
 #include <gtest/gtest.h>
 

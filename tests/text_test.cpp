@@ -1,5 +1,5 @@
 // Blank handling: only the space byte is a space.
-#include "text.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <set>
 #include <utility>
 
-#include "io.h"
-#include "text.h"
+#include "common/io.h"
+#include "common/text.h"
 
 // ---- Finding files -----------------------------------------------------------
 

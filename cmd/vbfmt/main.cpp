@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "config.h"
+#include "common/io.h"
 #include "diff.h"
 #include "files.h"
-#include "indent.h"
-#include "infer.h"
-#include "io.h"
 #include "jobs.h"
 #include "options.h"
+#include "vbfmt/editorconfig.h"
+#include "vbfmt/indent.h"
+#include "vbfmt/infer.h"
 
 namespace {
 
@@ -59,20 +59,18 @@ void complain(Outcome& outcome, std::string_view name, std::string_view message,
   outcome.status = std::max(outcome.status, status);
 }
 
-// The style for the file `path` (for standard input, its --stdin-filename):
-// the defaults, what .editorconfig says, and then the command line.
-bool styleFor(Run& run, const std::string& name, const std::string* configPath, Style& style, bool& keepFileStyle,
-              Outcome& outcome) {
-  StyleOptions fromFiles;
+// The settings for the file `path` (for standard input, its
+// --stdin-filename): what .editorconfig says, and over it the command line.
+bool settingsFor(Run& run, const std::string& name, const std::string* configPath, Settings& settings,
+                 Outcome& outcome) {
   if (run.options.editorconfig && configPath != nullptr) {
-    const std::string failure = run.editorConfig.settingsFor(*configPath, fromFiles);
+    const std::string failure = run.editorConfig.settingsFor(*configPath, settings);
     if (!failure.empty()) {
       complain(outcome, name, failure);
       return false;
     }
   }
-  applyStyleOptions(fromFiles, style, keepFileStyle);
-  applyStyleOptions(run.options.style, style, keepFileStyle);
+  overlay(settings, run.options.style);
   return true;
 }
 
@@ -128,9 +126,8 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
   const bool standardInput = path == kStandardInput;
   const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
   const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
-  Style style;
-  bool keepFileStyle = false;
-  if (!styleFor(run, name, configPath, style, keepFileStyle, outcome)) return outcome;
+  Settings settings;
+  if (!settingsFor(run, name, configPath, settings, outcome)) return outcome;
 
   std::string& source = workspace.source;
   source.clear();
@@ -151,11 +148,8 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     reportFaults(outcome, name, faults, false);
     return outcome;
   }
-  if (keepFileStyle) {
-    StyleTally own;
-    own.add(source);
-    style = own.best(style);
-  }
+  Style style = styleOf(settings);
+  if (settings.keepFileStyle.value_or(false)) style = fileStyle(source, style);
   FormatResult& result = workspace.formatted;
   formatSource(source, style, options.force, result);
   reportFaults(outcome, name, result.faults, options.force);
@@ -179,11 +173,6 @@ Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
   return outcome;
 }
 
-// The files vbfmt formats, in every letter case: EditorConfig's globs heed
-// case, and Windows' file names do not.
-constexpr const char* kInferredSection =
-    "[*.{[Bb][Aa][Ss],[Cc][Ll][Ss],[Ff][Rr][Mm],[Cc][Tt][Ll],[Dd][Ss][Rr],[Dd][Oo][Bb],[Pp][Aa][Gg]}]\n";
-
 // The .editorconfig section for `style`, with how many lines it keeps.
 std::string editorConfigSection(const Style& style, const StyleTally& tally) {
   const std::size_t kept = tally.kept(style);
@@ -192,17 +181,7 @@ std::string editorConfigSection(const Style& style, const StyleTally& tally) {
   char summary[160];
   std::snprintf(summary, sizeof summary, "# vbfmt --infer: %zu of %zu lines (%.2f %%) already in this style\n", kept,
                 tally.lines(), share);
-  std::string out = summary;
-  out += kInferredSection;
-  out += style.useTabs ? "indent_style = tab\n" : "indent_style = space\n";
-  out += "indent_size = " + std::to_string(style.indentWidth) + "\n";
-  if (style.tabWidth != style.indentWidth) out += "tab_width = " + std::to_string(style.tabWidth) + "\n";
-  auto flag = [](bool on) { return on ? "true\n" : "false\n"; };
-  out += std::string("vbfmt_indent_case = ") + flag(style.indentCase);
-  out += std::string("vbfmt_indent_procedure_body = ") + flag(style.indentProcedureBody);
-  out += std::string("vbfmt_indent_with = ") + flag(style.indentWith);
-  out += "vbfmt_directives = " + std::string(nameOf(style.directives)) + "\n";
-  return out;
+  return std::string(summary).append(kSourceFilesSection).append("\n").append(editorConfigLines(style));
 }
 
 int usageError(const std::string& message) {
@@ -283,9 +262,7 @@ int main(int argc, char** argv) {
         [&](std::size_t item, std::size_t thread) { return handle(run, files[item], run.workspaces[thread]); }, take);
   }
   if (options.mode == Mode::kInfer) {
-    Style preferred;
-    bool keepFileStyle = false;
-    applyStyleOptions(options.style, preferred, keepFileStyle);
+    const Style preferred = styleOf(options.style);
     status = writeOut(STDOUT_FILENO, editorConfigSection(tally.best(preferred), tally), "standard output", status);
   }
   return status;

@@ -126,7 +126,7 @@ bool setAction(Options& options, Mode mode, std::string& error) {
 
 // Handles one option; false with `error` set on a usage error.
 bool readOption(int option, const char* value, Options& options, std::string& error) {
-  StyleOptions& style = options.style;
+  Settings& style = options.style;
   std::size_t number = 0;
   switch (option) {
     case 'i':
@@ -223,18 +223,4 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
   return true;
-}
-
-void applyStyleOptions(const StyleOptions& options, Style& style, bool& keepFileStyle) {
-  if (options.indentWidth) {
-    style.indentWidth = *options.indentWidth;
-    style.tabWidth = *options.indentWidth;
-  }
-  if (options.tabWidth) style.tabWidth = *options.tabWidth;
-  if (options.useTabs) style.useTabs = *options.useTabs;
-  if (options.indentCase) style.indentCase = *options.indentCase;
-  if (options.indentProcedureBody) style.indentProcedureBody = *options.indentProcedureBody;
-  if (options.indentWith) style.indentWith = *options.indentWith;
-  if (options.directives) style.directives = *options.directives;
-  if (options.keepFileStyle) keepFileStyle = *options.keepFileStyle;
 }

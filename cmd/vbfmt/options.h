@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "style.h"
+#include "vbfmt/settings.h"
 
 // What vbfmt does with the files it formats.
 enum class Mode {
@@ -18,22 +18,9 @@ enum class Mode {
   kInfer,    // the style the code is written in, as .editorconfig settings
 };
 
-// Style settings given on the command line; each overrides what
-// .editorconfig says, and what neither says keeps its default.
-struct StyleOptions {
-  std::optional<std::size_t> indentWidth;
-  std::optional<std::size_t> tabWidth;
-  std::optional<bool> useTabs;
-  std::optional<bool> indentCase;
-  std::optional<bool> indentProcedureBody;
-  std::optional<bool> indentWith;
-  std::optional<DirectiveStyle> directives;
-  std::optional<bool> keepFileStyle;
-};
-
 struct Options {
   Mode mode = Mode::kPrint;
-  StyleOptions style;
+  Settings style;  // overrides what .editorconfig says
   bool force = false;
   bool editorconfig = true;
   bool verbose = false;
@@ -48,9 +35,6 @@ struct Options {
 // Reads the arguments after the program name. Returns false and sets
 // `error` to a one-line reason on a usage error.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
-
-// Sets each setting of `style` that `options` gives.
-void applyStyleOptions(const StyleOptions& options, Style& style, bool& keepFileStyle);
 
 // The text --help prints.
 extern const char* const kUsage;

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "format.h"
-#include "io.h"
+#include "common/io.h"
+#include "vbindent/format.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // by its block structure and changes nothing else. Only the blanks at the
 // start of each line and trailing blanks change; the designer header, every
 // other byte, the line count and each line's own line end stay.
-#ifndef VBINDENT_INDENT_H_
-#define VBINDENT_INDENT_H_
+#ifndef VBINDENT_VBFMT_INDENT_H_
+#define VBINDENT_VBFMT_INDENT_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "check.h"
-#include "grammar.h"
-#include "style.h"
+#include "vbfmt/check.h"
+#include "vbfmt/grammar.h"
+#include "vbfmt/style.h"
 
 struct FormatResult {
   std::string text;            // the formatted source, or the source as it was
@@ -31,4 +31,4 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
 // formats many files saves allocating it each time.
 void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result);
 
-#endif  // VBINDENT_INDENT_H_
+#endif  // VBINDENT_VBFMT_INDENT_H_

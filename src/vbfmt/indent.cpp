@@ -1,16 +1,16 @@
 // The source formatter's indentation pass.
-#include "indent.h"
+#include "vbfmt/indent.h"
 
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "check.h"
-#include "io.h"
-#include "place.h"
-#include "scan.h"
-#include "text.h"
+#include "common/io.h"
+#include "common/text.h"
+#include "vbfmt/check.h"
+#include "vbfmt/place.h"
+#include "vbfmt/scan.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Style inference.
-#include "infer.h"
+#include "vbfmt/infer.h"
 
 #include <span>
 
-#include "place.h"
-#include "scan.h"
+#include "vbfmt/place.h"
+#include "vbfmt/scan.h"
 
 std::size_t StyleTally::shapeOf(const Style& style) {
   return (style.indentCase ? 1 : 0) + (style.indentProcedureBody ? 2 : 0) + (style.indentWith ? 4 : 0) +
@@ -114,4 +114,10 @@ Style StyleTally::best(const Style& preferred) const {
     }
   }
   return best;
+}
+
+Style fileStyle(std::string_view source, const Style& preferred) {
+  StyleTally own;
+  own.add(source);
+  return own.best(preferred);
 }

@@ -1,9 +1,9 @@
 // The source formatter's placement pass.
-#include "place.h"
+#include "vbfmt/place.h"
 
 #include <utility>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace {
 

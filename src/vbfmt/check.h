@@ -4,8 +4,8 @@
 // source apart from the pass that formats it, so that a line lost,
 // repeated, split or changed shows; it can follow a text as it is written,
 // on a thread of its own.
-#ifndef VBINDENT_CHECK_H_
-#define VBINDENT_CHECK_H_
+#ifndef VBINDENT_VBFMT_CHECK_H_
+#define VBINDENT_VBFMT_CHECK_H_
 
 #include <atomic>
 #include <cstddef>
@@ -71,4 +71,4 @@ class ConcurrentBlankCheck {
   std::thread thread_;
 };
 
-#endif  // VBINDENT_CHECK_H_
+#endif  // VBINDENT_VBFMT_CHECK_H_

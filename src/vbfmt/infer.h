@@ -2,16 +2,16 @@
 // Each line that starts a statement or a comment is set against every style
 // the formatter knows; the style that would leave the most of them as they
 // stand is the code's own.
-#ifndef VBINDENT_INFER_H_
-#define VBINDENT_INFER_H_
+#ifndef VBINDENT_VBFMT_INFER_H_
+#define VBINDENT_VBFMT_INFER_H_
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "grammar.h"
-#include "style.h"
+#include "vbfmt/grammar.h"
+#include "vbfmt/style.h"
 
 // Counts, for every style, how many of the lines seen so far it would keep.
 class StyleTally {
@@ -50,4 +50,10 @@ class StyleTally {
   std::array<std::size_t, kShapes> tabs_{};  // kept with a tab per level
 };
 
-#endif  // VBINDENT_INFER_H_
+// The style most of the lines of `source`, the bytes of a file, already
+// follow, what they do not tell taken from `preferred`: the style
+// --keep-file-style formats a file in. A file whose block structure does
+// not balance tells nothing, and gets `preferred`.
+Style fileStyle(std::string_view source, const Style& preferred);
+
+#endif  // VBINDENT_VBFMT_INFER_H_

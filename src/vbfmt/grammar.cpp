@@ -1,11 +1,11 @@
 // The source formatter's block grammar.
-#include "grammar.h"
+#include "vbfmt/grammar.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "text.h"
+#include "common/text.h"
 
 // ---- Statements ---------------------------------------------------------------
 

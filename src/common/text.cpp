@@ -1,5 +1,5 @@
 // Byte helpers shared by both formatters.
-#include "text.h"
+#include "common/text.h"
 
 void leftTrim(std::string_view& s) {
   std::string_view::size_type n = 0;

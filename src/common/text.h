@@ -1,8 +1,8 @@
 // Byte helpers shared by both formatters: what counts as a space or a blank,
 // trimming, and comparing words without regard to the case of A-Z. Text is
 // bytes in any code page; no helper here depends on the locale.
-#ifndef VBINDENT_TEXT_H_
-#define VBINDENT_TEXT_H_
+#ifndef VBINDENT_COMMON_TEXT_H_
+#define VBINDENT_COMMON_TEXT_H_
 
 #include <algorithm>
 #include <bit>
@@ -130,4 +130,4 @@ inline bool startsWithIgnoringCase(std::string_view text, std::string_view lower
   return text.size() >= lowerWord.size() && equalsIgnoringCase(text.substr(0, lowerWord.size()), lowerWord);
 }
 
-#endif  // VBINDENT_TEXT_H_
+#endif  // VBINDENT_COMMON_TEXT_H_

@@ -1,15 +1,13 @@
-// House style from .editorconfig files, read with the EditorConfig library:
-// indent_style, indent_size and tab_width, and vbfmt's own keys in the same
-// sections (vbfmt_indent_case, vbfmt_indent_procedure_body,
-// vbfmt_indent_with, vbfmt_directives, vbfmt_keep_file_style).
-#ifndef VBINDENT_CMD_VBFMT_CONFIG_H_
-#define VBINDENT_CMD_VBFMT_CONFIG_H_
+// House style from the .editorconfig files above a file, found and read
+// with the EditorConfig library; the keys are those of settings.h.
+#ifndef VBINDENT_VBFMT_EDITORCONFIG_H_
+#define VBINDENT_VBFMT_EDITORCONFIG_H_
 
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "options.h"
+#include "vbfmt/settings.h"
 
 // Finds the settings that apply to a file. Safe to use from several
 // threads at once.
@@ -21,7 +19,7 @@ class EditorConfig {
   // Sets in `settings` what the .editorconfig files above `path` (a file,
   // which need not exist) say. Returns an empty string, or a one-line
   // reason when a file cannot be read or gives a value vbfmt cannot use.
-  std::string settingsFor(const std::string& path, StyleOptions& settings);
+  std::string settingsFor(const std::string& path, Settings& settings);
 
  private:
   // True if `folder` or a folder above it holds a .editorconfig file.
@@ -32,4 +30,4 @@ class EditorConfig {
   std::map<std::string, bool> foldersWithConfig_;
 };
 
-#endif  // VBINDENT_CMD_VBFMT_CONFIG_H_
+#endif  // VBINDENT_VBFMT_EDITORCONFIG_H_

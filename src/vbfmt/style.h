@@ -1,15 +1,15 @@
 // The house style of the source formatter: how many columns a level of
 // nesting is, whether it is written with tabs, and which kinds of block
 // indent their bodies. Turns a line's nesting into the blanks before it.
-#ifndef VBINDENT_STYLE_H_
-#define VBINDENT_STYLE_H_
+#ifndef VBINDENT_VBFMT_STYLE_H_
+#define VBINDENT_VBFMT_STYLE_H_
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "grammar.h"
+#include "vbfmt/grammar.h"
 
 // Where #If, #ElseIf, #Else and #End If lines and their arms go.
 enum class DirectiveStyle : unsigned char {
@@ -47,4 +47,4 @@ std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name);
 // The name of `directives`, as parseDirectiveStyle reads it.
 std::string_view nameOf(DirectiveStyle directives);
 
-#endif  // VBINDENT_STYLE_H_
+#endif  // VBINDENT_VBFMT_STYLE_H_

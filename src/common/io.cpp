@@ -1,5 +1,5 @@
 // File helpers both programs read and write with.
-#include "io.h"
+#include "common/io.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // File helpers both programs read and write with: whole files into memory,
 // all of a buffer out, each failure as the errno of the call that failed.
-#ifndef VBINDENT_IO_H_
-#define VBINDENT_IO_H_
+#ifndef VBINDENT_COMMON_IO_H_
+#define VBINDENT_COMMON_IO_H_
 
 #include <cstddef>
 #include <optional>
@@ -26,4 +26,4 @@ int writeAll(int fd, std::string_view bytes);
 // than formatting them. Room never written to costs no memory.
 void reserveLargeBuffer(std::string& text, std::size_t bytes);
 
-#endif  // VBINDENT_IO_H_
+#endif  // VBINDENT_COMMON_IO_H_

@@ -3,8 +3,8 @@
 // tracked on a stack; the arms of #If are alternatives that each start
 // from the stack the #If found. A structure that does not balance is
 // reported line by line and read on as well as it can be.
-#ifndef VBINDENT_GRAMMAR_H_
-#define VBINDENT_GRAMMAR_H_
+#ifndef VBINDENT_VBFMT_GRAMMAR_H_
+#define VBINDENT_VBFMT_GRAMMAR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan.h"
+#include "vbfmt/scan.h"
 
 // ---- Statements ---------------------------------------------------------------
 
@@ -161,4 +161,4 @@ class BlockGrammar {
   std::size_t firstUnreported_ = 0;
 };
 
-#endif  // VBINDENT_GRAMMAR_H_
+#endif  // VBINDENT_VBFMT_GRAMMAR_H_

@@ -1,6 +1,6 @@
 // The report formatter's indentation pass: every line normalised and
 // marked where it stands, indented by its nesting, blank lines dropped.
-#include "format.h"
+#include "vbindent/format.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // their own line ends, finds the designer header that form, control and
 // class files start with, and joins continued lines into logical lines cut
 // into statements at the colons between them.
-#ifndef VBINDENT_SCAN_H_
-#define VBINDENT_SCAN_H_
+#ifndef VBINDENT_VBFMT_SCAN_H_
+#define VBINDENT_VBFMT_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -109,4 +109,4 @@ class LogicalLine {
 void takeLogicalLine(const SourceLine& first, std::string_view& rest, LogicalLine& logical,
                      std::vector<SourceLine>& lines);
 
-#endif  // VBINDENT_SCAN_H_
+#endif  // VBINDENT_VBFMT_SCAN_H_

@@ -1,10 +1,10 @@
 // The source formatter's line scanner.
-#include "scan.h"
+#include "vbfmt/scan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text.h"
+#include "common/text.h"
 
 // ---- Physical lines ---------------------------------------------------------
 

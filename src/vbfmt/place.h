@@ -3,15 +3,15 @@
 // order with the nesting they stand at, before any style turns that into
 // blanks. Own-line comments are placed by the code line after them, so
 // they wait until it is read.
-#ifndef VBINDENT_PLACE_H_
-#define VBINDENT_PLACE_H_
+#ifndef VBINDENT_VBFMT_PLACE_H_
+#define VBINDENT_VBFMT_PLACE_H_
 
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "grammar.h"
-#include "scan.h"
+#include "vbfmt/grammar.h"
+#include "vbfmt/scan.h"
 
 // Receives the lines of a source in order.
 class LineSink {
@@ -34,4 +34,4 @@ class LineSink {
 // `stopAtFault`, the sink hears nothing more once a fault is found.
 std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault);
 
-#endif  // VBINDENT_PLACE_H_
+#endif  // VBINDENT_VBFMT_PLACE_H_

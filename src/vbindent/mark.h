@@ -2,15 +2,15 @@
 // of one line and tells from its first words whether it opens, closes or
 // sits in the middle of a block, and whether it goes on on the next line.
 // A line heuristic by design: no statement is parsed.
-#ifndef VBINDENT_MARK_H_
-#define VBINDENT_MARK_H_
+#ifndef VBINDENT_VBINDENT_MARK_H_
+#define VBINDENT_VBINDENT_MARK_H_
 
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "text.h"
+#include "common/text.h"
 
 // A line mark, as formatAndMarkLine returns it: the low seven bits hold the
 // line's kind, bit 0x80 says the statement goes on on the next line.
@@ -70,4 +70,4 @@ struct CrRule {
 // Precondition: an LF lies in [t, end).
 Scan normalizeInPlace(char* t, const char* end, bool spaceBefore, CrRule cr);
 
-#endif  // VBINDENT_MARK_H_
+#endif  // VBINDENT_VBINDENT_MARK_H_

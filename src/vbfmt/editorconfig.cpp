@@ -1,15 +1,12 @@
-// House style from .editorconfig files.
-#include "config.h"
+// House style from the .editorconfig files above a file.
+#include "vbfmt/editorconfig.h"
 
 #include <editorconfig/editorconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <climits>
 #include <string_view>
-
-#include "text.h"
 
 namespace {
 
@@ -21,50 +18,6 @@ std::string currentFolder() {
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-bool readWidth(std::string_view value, std::optional<std::size_t>& width) {
-  std::size_t number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > 16) return false;
-  width = number;
-  return true;
-}
-
-bool readFlag(std::string_view value, std::optional<bool>& flag) {
-  if (equalsIgnoringCase(value, "true")) {
-    flag = true;
-  } else if (equalsIgnoringCase(value, "false")) {
-    flag = false;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Reads one setting; false if vbfmt knows the key and cannot use the
-// value. Keys of other tools are none of vbfmt's business.
-bool readSetting(std::string_view key, std::string_view value, StyleOptions& settings, bool& sizeIsTab) {
-  if (key == "indent_style") {
-    if (value == "tab" || value == "space") settings.useTabs = value == "tab";
-    return value == "tab" || value == "space";
-  }
-  if (key == "indent_size") {
-    sizeIsTab = value == "tab";
-    return sizeIsTab || readWidth(value, settings.indentWidth);
-  }
-  if (key == "tab_width") return readWidth(value, settings.tabWidth);
-  if (key == "vbfmt_indent_case") return readFlag(value, settings.indentCase);
-  if (key == "vbfmt_indent_procedure_body") return readFlag(value, settings.indentProcedureBody);
-  if (key == "vbfmt_indent_with") return readFlag(value, settings.indentWith);
-  if (key == "vbfmt_keep_file_style") return readFlag(value, settings.keepFileStyle);
-  if (key == "vbfmt_directives") {
-    std::string lower(value);
-    for (char& c : lower) c = toLower(c);
-    settings.directives = parseDirectiveStyle(lower);
-    return settings.directives.has_value();
-  }
-  return true;
 }
 
 // Owns an EditorConfig handle.
@@ -94,7 +47,7 @@ bool EditorConfig::anyAbove(const std::string& folder) {
 
 EditorConfig::EditorConfig() : currentFolder_(currentFolder()) {}
 
-std::string EditorConfig::settingsFor(const std::string& path, StyleOptions& settings) {
+std::string EditorConfig::settingsFor(const std::string& path, Settings& settings) {
   const std::string full = path.starts_with('/') || currentFolder_.empty() ? path : currentFolder_ + "/" + path;
   // The library need not be safe to use from several threads at once, and
   // most trees have no .editorconfig to read at all.
@@ -108,16 +61,14 @@ std::string EditorConfig::settingsFor(const std::string& path, StyleOptions& set
     if (status > 0) return where + "cannot read line " + std::to_string(status);
     return where + editorconfig_get_error_msg(status);
   }
-  bool sizeIsTab = false;
   const int count = editorconfig_handle_get_name_value_count(handle.get());
   for (int i = 0; i < count; ++i) {
     const char* key = nullptr;
     const char* value = nullptr;
     editorconfig_handle_get_name_value(handle.get(), i, &key, &value);
-    if (!readSetting(key, value, settings, sizeIsTab)) {
+    if (!readSetting(key, value, settings)) {
       return std::string(".editorconfig: ") + key + " = " + value + " is not a value vbfmt can use";
     }
   }
-  if (sizeIsTab) settings.indentWidth = settings.tabWidth.value_or(4);
   return {};
 }

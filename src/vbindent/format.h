@@ -1,14 +1,14 @@
 // The report formatter's indentation pass: normalises the spacing of every
 // line of a Visual Basic code text, works out each line's nesting from its
 // block keywords, and rebuilds the text indented and without blank lines.
-#ifndef VBINDENT_FORMAT_H_
-#define VBINDENT_FORMAT_H_
+#ifndef VBINDENT_VBINDENT_FORMAT_H_
+#define VBINDENT_VBINDENT_FORMAT_H_
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "mark.h"
+#include "vbindent/mark.h"
 
 // How formatCode reads and writes line ends.
 struct LineEnds {
@@ -45,4 +45,4 @@ void splitToLines(std::string_view text, OnLine&& onLine) {
   }
 }
 
-#endif  // VBINDENT_FORMAT_H_
+#endif  // VBINDENT_VBINDENT_FORMAT_H_

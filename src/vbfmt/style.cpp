@@ -1,5 +1,5 @@
 // The house style of the source formatter.
-#include "style.h"
+#include "vbfmt/style.h"
 
 #include <algorithm>
 #include <array>

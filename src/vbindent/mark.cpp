@@ -1,6 +1,6 @@
 // The report formatter's line normaliser and marker: the spacing of one line,
 // and its block kind from the keyword lists.
-#include "mark.h"
+#include "vbindent/mark.h"
 
 #include <algorithm>
 #include <array>

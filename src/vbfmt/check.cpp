@@ -1,8 +1,8 @@
 // The source formatter's check of its own output.
-#include "check.h"
+#include "vbfmt/check.h"
 
-#include "scan.h"
-#include "text.h"
+#include "common/text.h"
+#include "vbfmt/scan.h"
 
 void BlankCheck::advance(std::string_view written, bool complete) {
   if (!holds_) return;
