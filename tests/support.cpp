@@ -119,17 +119,31 @@ Process startProgram(const Command& command) {
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const std::string where = command.folder.string();
+  std::vector<std::string> variables = command.environment;
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
+  // The program is opened here and run through its descriptor, so that a
+  // child that gives up its rights need not be able to reach it by its
+  // path: the build folder may lie in a folder only its owner may enter.
+  int program = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program < 0) {
+    ADD_FAILURE() << binary << ": " << std::strerror(errno);
+    return process;
+  }
   int input = openInput(command);
   if (input < 0) {
     ADD_FAILURE() << "standard input for " << binary << ": " << std::strerror(errno);
+    closeIfOpen(program);
     return process;
   }
   std::array<int, 2> outPipe{-1, -1};
   std::array<int, 2> errPipe{-1, -1};
   if (pipe2(outPipe.data(), O_CLOEXEC) != 0 || pipe2(errPipe.data(), O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    for (int* fd : {&input, &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeIfOpen(*fd);
+    for (int* fd : {&program, &input, &outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeIfOpen(*fd);
     return process;
   }
 
@@ -139,10 +153,11 @@ Process startProgram(const Command& command) {
         chdir(where.c_str()) != 0 || (command.prepareChild && !command.prepareChild())) {
       _exit(127);
     }
-    execv(argv[0], argv.data());
+    fexecve(program, argv.data(), envp.data());
     _exit(127);
   }
   const int forkError = errno;
+  closeIfOpen(program);
   closeIfOpen(input);
   closeIfOpen(outPipe[1]);
   closeIfOpen(errPipe[1]);
