@@ -1,6 +1,7 @@
 // Whole code texts: how marks become indentation and which lines are kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,14 +89,21 @@ TEST(FormatCode, UsesTheIndentUnitGiven) {
 
 TEST(FormatCode, LongAndDeepInputsKeepEveryLine) {
   // Deep nesting makes the output far longer than the input, so the output
-  // buffer has to grow several times along the way.
+  // buffer has to grow several times along the way. Past the deepest
+  // indentation, lines stand there, and the levels still count: the
+  // closers come back out as they went in.
   constexpr std::size_t kDepth = 2000;
   std::string code;
   for (std::size_t i = 0; i < kDepth; ++i) code += "Do\n";
+  code += "x = 1 _\n";
+  code += "y\n";
   for (std::size_t i = 0; i < kDepth; ++i) code += "Loop\n";
+  auto indented = [](std::size_t level) { return std::string(4 * std::min<std::size_t>(level, 100), ' '); };
   std::string expected;
-  for (std::size_t i = 0; i < kDepth; ++i) expected.append("\n").append(4 * i, ' ').append("Do");
-  for (std::size_t i = kDepth; i-- > 0;) expected.append("\n").append(4 * i, ' ').append("Loop");
+  for (std::size_t i = 0; i < kDepth; ++i) expected.append("\n").append(indented(i)).append("Do");
+  expected.append("\n").append(indented(kDepth)).append("x = 1 _");
+  expected.append("\n").append(indented(kDepth + 1)).append("y");
+  for (std::size_t i = kDepth; i-- > 0;) expected.append("\n").append(indented(i)).append("Loop");
   EXPECT_EQ(formatted(code), expected);
 }
 

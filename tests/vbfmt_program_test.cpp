@@ -1,7 +1,10 @@
 // The built vbfmt, run in scratch folders: the golden modules, the options,
 // standard input, and every way a run can fail, with its exit status and
 // messages.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -129,6 +132,45 @@ TEST_F(VbfmtTest, StandardInput) {
   const Outcome empty = run({"-"}, "");
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
+}
+
+// Where no thread can be started (here, a limit of one process for the
+// user the run is), vbfmt does all its work on the one it has: a large
+// file, checked on a second thread where one can be had, comes out as it
+// does otherwise.
+TEST_F(VbfmtTest, WorksWithoutThreads) {
+  std::string in;
+  std::string out;
+  while (in.size() < (std::size_t{3} << 20)) {
+    in += "Sub A()\r\nIf x Then\r\ny = 1\r\nEnd If\r\nEnd Sub\r\n";
+    out += "Sub A()\r\n    If x Then\r\n        y = 1\r\n    End If\r\nEnd Sub\r\n";
+  }
+  writeBytes(dir_ / "a.bas", in);
+  writeBytes(dir_ / "b.bas", "Sub B()\nx\nEnd Sub\n");
+  const bool root = geteuid() == 0;
+  const std::vector<std::vector<std::string>> runs = {{"-j", "1", "a.bas"}, {"-j", "2", "--check", "a.bas", "b.bas"}};
+  for (const std::vector<std::string>& args : runs) {
+    Command command{.binary = VBFMT_BINARY, .args = args, .folder = dir_};
+    // Root may start processes past any limit: the run is nobody's then.
+    command.prepareChild = [root] {
+      const rlimit one{1, 1};
+      return (!root || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) &&
+             setrlimit(RLIMIT_NPROC, &one) == 0;
+    };
+    // The leak checker needs a thread of its own at the end.
+    command.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    const Outcome outcome = runProgram(command);
+    const std::string name = testing::PrintToString(args);
+    EXPECT_EQ(outcome.signal, 0) << name;
+    EXPECT_EQ(outcome.err, "") << name;
+    if (args.size() == 3) {
+      EXPECT_EQ(outcome.status, 0) << name;
+      EXPECT_TRUE(outcome.out == out) << name << ": the output differs";
+    } else {
+      EXPECT_EQ(outcome.status, 1) << name;
+      EXPECT_EQ(outcome.out, "a.bas\nb.bas\n") << name;
+    }
+  }
 }
 
 TEST_F(VbfmtTest, HelpAndVersion) {

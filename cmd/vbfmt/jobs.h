@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,9 @@
 // `take(i, result)` on the calling thread for i = 0, 1, 2 ... in order, as
 // soon as the result of i is there. No item starts while `window` or more
 // items before it are done but not yet taken.
-// Precondition: threads >= 1, window >= threads; `work` may run on any
-// thread and must not throw.
+// Where no thread can be started, the calling thread does all the work, as
+// thread 0. Precondition: threads >= 1, window >= threads; `work` may run
+// on any thread and must not throw.
 template <typename Result, typename Work, typename Take>
 void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work work, Take take) {
   std::mutex mutex;
@@ -40,7 +42,19 @@ void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work
   };
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker, t);
+  try {
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker, t);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for do the same work; with none to be had,
+    // this one does it all.
+    if (pool.empty()) {
+      for (; taken < count; ++taken) {
+        Result result = work(taken, std::size_t{0});
+        take(taken, result);
+      }
+      return;
+    }
+  }
   for (; taken < count;) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return slots[taken % window].has_value(); });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "common/io.h"
 #include "common/text.h"
@@ -116,7 +117,14 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   }
   // A large file is checked on a second thread as it is written.
   std::optional<ConcurrentBlankCheck> concurrent;
-  if (source.size() >= kConcurrentCheckSize) concurrent.emplace(source, result.text.data());
+  if (source.size() >= kConcurrentCheckSize) {
+    try {
+      concurrent.emplace(source, result.text.data());
+    } catch (const std::system_error&) {
+      // No thread to be had (a limit on processes, no memory, a build
+      // without threads): the check runs on this one when the text is done.
+    }
+  }
   IndentWriter writer(style, result.text, concurrent ? &*concurrent : nullptr);
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.

@@ -95,7 +95,7 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
     level = std::max(level, 0);  // surplus closers do not nest below zero
     if (trim(text).empty()) continue;
 
-    const std::size_t width = static_cast<std::size_t>(indent) * indentUnit.size();
+    const std::size_t width = std::min(static_cast<std::size_t>(indent), kMaxIndentUnits) * indentUnit.size();
     const std::size_t head = separator.size() + width;
     if (at.written + head > from) {
       const std::size_t before = at.read;

@@ -4,6 +4,7 @@
 #ifndef VBINDENT_VBINDENT_FORMAT_H_
 #define VBINDENT_VBINDENT_FORMAT_H_
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,8 +20,14 @@ struct LineEnds {
   std::string_view separator = "\n";
 };
 
+// The most indent units a line gets: deeper lines stand there too, so that
+// the output grows with the input and not with the square of it. Real
+// modules nest a dozen levels deep at most.
+inline constexpr std::size_t kMaxIndentUnits = 100;
+
 // Replaces `code`, a text of LF-separated lines, by its formatted form: each
-// line normalised, preceded by `indentUnit` once per nesting level and by
+// line normalised, preceded by `indentUnit` once per nesting level (at most
+// kMaxIndentUnits times) and by
 // the separator; lines left blank by normalising are dropped. So the result
 // starts with the separator unless it is empty, and never ends with one. An
 // empty `code` stays empty. Every byte other than LF, NUL and CR included,
