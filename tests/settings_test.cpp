@@ -14,8 +14,8 @@ namespace {
 
 struct SettingCase {
   std::vector<std::pair<std::string_view, std::string_view>> lines;  // read in order
-  bool accepted;                                                      // every line
-  Style style;                                                        // that they give
+  bool accepted;                                                     // every line
+  Style style;                                                       // that they give
 };
 
 TEST(SettingsTest, ReadsEditorConfigValues) {
@@ -26,7 +26,8 @@ TEST(SettingsTest, ReadsEditorConfigValues) {
       {{{"indent_size", "2"}, {"tab_width", "8"}}, true, Style{.indentWidth = 2, .tabWidth = 8}},
       {{{"tab_width", "8"}, {"indent_size", "tab"}}, true, Style{.indentWidth = 8, .tabWidth = 8}},
       {{{"indent_size", "tab"}}, true, Style{}},
-      {{{"vbfmt_indent_case", "TRUE"}, {"vbfmt_indent_with", "false"}}, true,
+      {{{"vbfmt_indent_case", "TRUE"}, {"vbfmt_indent_with", "false"}},
+       true,
        Style{.indentCase = true, .indentWith = false}},
       {{{"vbfmt_indent_procedure_body", "false"}}, true, Style{.indentProcedureBody = false}},
       {{{"vbfmt_directives", "Column1"}}, true, Style{.directives = DirectiveStyle::kColumnOne}},
@@ -66,17 +67,23 @@ TEST(SettingsTest, CommandLineOverridesEachSettingItGives) {
   };
   const Case cases[] = {
       {"width over width", {{"indent_size", "2"}}, {.indentWidth = 3}, Style{.indentWidth = 3, .tabWidth = 3}},
-      {"a width keeps the files' tab width", {{"indent_size", "2"}, {"tab_width", "8"}}, {.indentWidth = 4},
+      {"a width keeps the files' tab width",
+       {{"indent_size", "2"}, {"tab_width", "8"}},
+       {.indentWidth = 4},
        Style{.indentWidth = 4, .tabWidth = 8}},
       // indent_size = tab is as wide as the tab width, wherever that is set.
       {"tab width under indent_size = tab",
        {{"indent_size", "tab"}},
        {.tabWidth = 8, .useTabs = true},
        Style{.indentWidth = 8, .tabWidth = 8, .useTabs = true}},
-      {"a width over indent_size = tab", {{"indent_size", "tab"}}, {.indentWidth = 2},
+      {"a width over indent_size = tab",
+       {{"indent_size", "tab"}},
+       {.indentWidth = 2},
        Style{.indentWidth = 2, .tabWidth = 2}},
       {"flags", {{"vbfmt_indent_case", "true"}}, {.indentCase = false}, Style{}},
-      {"what the command line leaves", {{"vbfmt_indent_case", "true"}}, {.useTabs = true},
+      {"what the command line leaves",
+       {{"vbfmt_indent_case", "true"}},
+       {.useTabs = true},
        Style{.useTabs = true, .indentCase = true}},
   };
   for (const Case& c : cases) {

@@ -62,9 +62,9 @@ class ScratchFolder {
 // A program to run, and how.
 struct Command {
   std::filesystem::path binary{};
-  std::vector<std::string> args{};     // after the program's name
-  std::filesystem::path folder{};      // where it runs
-  std::optional<std::string> input{};  // its standard input; without one, /dev/null
+  std::vector<std::string> args{};         // after the program's name
+  std::filesystem::path folder{};          // where it runs
+  std::optional<std::string> input{};      // its standard input; without one, /dev/null
   std::vector<std::string> environment{};  // NAME=VALUE, added to the tests' own
   // Called in the child between fork and exec, in the folder, to limit or
   // change what the program may do. Only async-signal-safe calls are
