@@ -1,7 +1,7 @@
 // unifiedDiff, the diff that vbfmt --diff prints: its hunks, their headers
 // and the marks for line ends, case by case and set against what GNU
 // diff -u prints for the same two texts.
-#include "diff.h"
+#include "vbfmt/diff.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "common/io.h"
-#include "diff.h"
 #include "files.h"
 #include "jobs.h"
 #include "options.h"
+#include "vbfmt/diff.h"
+#include "vbfmt/document.h"
 #include "vbfmt/editorconfig.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
@@ -148,10 +149,8 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     reportFaults(outcome, name, faults, false);
     return outcome;
   }
-  Style style = styleOf(settings);
-  if (settings.keepFileStyle.value_or(false)) style = fileStyle(source, style);
   FormatResult& result = workspace.formatted;
-  formatSource(source, style, options.force, result);
+  formatDocument(source, settings, options.force, result);
   reportFaults(outcome, name, result.faults, options.force);
   if (result.internalError) {
     complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");

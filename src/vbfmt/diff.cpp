@@ -1,5 +1,5 @@
 // Unified diffs of what formatting changes.
-#include "diff.h"
+#include "vbfmt/diff.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // Unified diffs of what formatting changes, as diff -u prints them.
-#ifndef VBINDENT_CMD_VBFMT_DIFF_H_
-#define VBINDENT_CMD_VBFMT_DIFF_H_
+#ifndef VBINDENT_VBFMT_DIFF_H_
+#define VBINDENT_VBFMT_DIFF_H_
 
 #include <string>
 #include <string_view>
@@ -13,4 +13,4 @@
 // line counts give one hunk that replaces all of `before`.
 std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after);
 
-#endif  // VBINDENT_CMD_VBFMT_DIFF_H_
+#endif  // VBINDENT_VBFMT_DIFF_H_

@@ -1,0 +1,13 @@
+// A document formatted as vbfmt formats a file.
+#include "vbfmt/document.h"
+
+#include "vbfmt/infer.h"
+
+Style documentStyle(std::string_view source, const Settings& settings) {
+  const Style style = styleOf(settings);
+  return settings.keepFileStyle.value_or(false) ? fileStyle(source, style) : style;
+}
+
+void formatDocument(std::string_view source, const Settings& settings, bool force, FormatResult& result) {
+  formatSource(source, documentStyle(source, settings), force, result);
+}
