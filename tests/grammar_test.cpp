@@ -195,6 +195,11 @@ TEST(IsLineLabel, NamesThatAreNoStatement) {
       {"END", false},  {"Resume", false},     {"Next", false},  {"Loop", false}, {"Do", false},
       {"Wend", false}, {"Return", false},     {"Stop", false},  {"Beep", false}, {"10", false},
       {"1x", false},   {"a.b", false},        {"x = 1", false}, {"", false},     {"_x", false},
+      // Names in double-byte code pages: エラー and ー処理 in Shift-JIS,
+      // whose second bytes may be '[' or ']'; a blank or '(' is never such
+      // a byte.
+      {"\x83G\x83\x89\x81[", true}, {"E\x81[\x8F\x88", true}, {"\x81]x", true},
+      {"\xE9 x", false},            {"a\x81(", false},        {"a[", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isLineLabel(c.text), c.label) << c.text;
 }

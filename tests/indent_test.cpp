@@ -255,6 +255,11 @@ const std::vector<Scenario>& scenarios() {
        "e()\n  s = \"\xE9t\xE9\" ' caf\xE9\n\xA0x\nEnd Sub\n",
        "Sub Gr\xFC\xDF"
        "e()\n    s = \"\xE9t\xE9\" ' caf\xE9\n    \xA0x\nEnd Sub\n"},
+      {"Shift-JIS text: second bytes that are '[' open no bracket", Style{},
+       "Sub A()\nIf \x83\x86\x81[\x83U\x81[\x96\xBC = \"[\x96\xA2\x90\xDD\x92\xE8]\" Then ' \x8Am\x94"
+       "F\nx = 1\n\x83G\x83\x89\x81[:\nEnd If\nEnd Sub\n",
+       "Sub A()\n    If \x83\x86\x81[\x83U\x81[\x96\xBC = \"[\x96\xA2\x90\xDD\x92\xE8]\" Then ' \x8Am\x94"
+       "F\n        x = 1\n\x83G\x83\x89\x81[:\n    End If\nEnd Sub\n"},
       {"trailing blanks go, inner spacing stays", Style{}, "Sub A()  \n\tx  =\t1 \t\n  ' c  \t\nEnd Sub\t\n",
        "Sub A()\n    x  =\t1\n    ' c\nEnd Sub\n"},
       {"blank lines stay, emptied of blanks", Style{}, "Sub A()\n  \n\t\nx\n \r\nEnd Sub\n",

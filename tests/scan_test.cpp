@@ -154,6 +154,17 @@ TEST(LogicalLine, Statements) {
        {"Close #1", "Open f For Input As #2"},
        false},
       {"brackets", {"x = [A1:B2].Value: y"}, {"x = [A1:B2].Value", "y"}, false},
+      // The second byte of a double-byte character may be '[' or ']', and
+      // only right after a byte of a name: ユーザー名 in Shift-JIS, 乕乚 in
+      // GBK, ︴ in Big5, and ゾー in brackets.
+      {"a Shift-JIS name holding 0x5B bytes",
+       {"If \x83\x86\x81[\x83U\x81[\x96\xBC = \"[\x96\xA2]\": x ' \x8Am"},
+       {"If \x83\x86\x81[\x83U\x81[\x96\xBC = \"[\x96\xA2]\"", "x"},
+       true},
+      {"a GBK name holding 0x5B and 0x5D bytes", {"s = \x81[\x81]: t"}, {"s = \x81[\x81]", "t"}, false},
+      {"a Big5 name holding a 0x5B byte", {"a\xA1[ = 1: b"}, {"a\xA1[ = 1", "b"}, false},
+      {"a 0x5D byte ends a bracketed name early, harmlessly", {"[\x83]\x81[]: y"}, {"[\x83]\x81[]", "y"}, false},
+      {"a bracket right after a name byte", {"x = a[b: c]"}, {"x = a[b", "c]"}, false},
       {"named arguments", {"Call F(Name:=1, b:=2): y"}, {"Call F(Name:=1, b:=2)", "y"}, false},
       {"an apostrophe comment", {"x = 1 ' a: b"}, {"x = 1"}, true},
       {"an apostrophe in a string", {"s = \"it's\": t"}, {"s = \"it's\"", "t"}, false},

@@ -219,9 +219,24 @@ Statement classifyStatement(std::string_view text, bool inTypeOrEnum) {
   }
 }
 
+namespace {
+
+bool isHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// True if `text` is all name bytes, a byte of 0x80 and above taking the
+// byte after it along when that lies from 0x40 to 0x7E.
+bool isName(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isWordByte(text[i])) return false;
+    if (isHighByte(text[i]) && i + 1 < text.size() && text[i + 1] >= 0x40 && text[i + 1] <= 0x7E) ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool isLineLabel(std::string_view text) {
-  if (text.empty() || !isAsciiLetter(text[0])) return false;
-  if (!std::all_of(text.begin(), text.end(), isWordByte)) return false;
+  if (text.empty() || !(isAsciiLetter(text[0]) || isHighByte(text[0])) || !isName(text)) return false;
   return std::none_of(kStatementWords.begin(), kStatementWords.end(),
                       [&](std::string_view word) { return equalsIgnoringCase(text, word); });
 }

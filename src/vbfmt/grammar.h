@@ -59,7 +59,11 @@ struct Statement {
 Statement classifyStatement(std::string_view text, bool inTypeOrEnum);
 
 // True if `text`, the first statement of a line and followed by a colon,
-// is a line label: a name that is no keyword.
+// is a line label: a name that is no keyword. A name starts with a letter
+// or a byte of 0x80 and above, and holds letters, digits, '_' and such
+// bytes, each of which may be followed by any byte from 0x40 to 0x7E: the
+// second byte of a double-byte character (Shift-JIS, GBK, Big5) may be
+// '[', ']', '\' or '^'.
 bool isLineLabel(std::string_view text);
 
 // ---- Lines ----------------------------------------------------------------------

@@ -196,7 +196,12 @@ bool LogicalLine::scan(std::string_view text, bool firstLine, bool statementStar
       statementStart = true;
     } else if (c == '#' && (i == 0 || !isWordByte(text[i - 1]))) {
       i = std::max(skipDateLiteral(text, i), i + 1);
-    } else if (c == '[') {
+    } else if (c == '[' && (i == 0 || !isWordByte(text[i - 1]))) {
+      // A '[' right after a byte of a name is no bracket: in Shift-JIS,
+      // GBK and Big5 it is the second byte of a character (as in the
+      // Shift-JIS 0x81 0x5B), whose first byte is 0x81 or above. A ']'
+      // that is such a second byte ends a bracketed name early, which does
+      // no harm: what is left of the name starts nothing.
       const std::size_t close = text.find(']', i + 1);
       i = close == std::string_view::npos ? i + 1 : close + 1;
     } else {

@@ -67,7 +67,11 @@ std::size_t lineNumberSize(std::string_view text);
 // One statement line: its physical lines joined over continuations, its
 // comment left out, cut into statements at the colons between them. A colon
 // inside a string literal, a date literal (#12:30:00#) or brackets
-// ([A1:B2]), or before '=' (a named argument) separates nothing. A comment
+// ([A1:B2]), or before '=' (a named argument) separates nothing. A bracket
+// opens only where no byte of a name stands right before it, so that the
+// second byte of a double-byte character (Shift-JIS, GBK, Big5), which may
+// be '[', opens nothing; no such byte is ever a quote, an apostrophe, a
+// colon or '#'. A comment
 // starts at an apostrophe outside literals or at a Rem statement, and goes
 // on over continued lines to the end of the logical line.
 class LogicalLine {
