@@ -33,7 +33,7 @@ std::string numbered(int n, const std::set<int>& indented = {}, std::string_view
   return text;
 }
 
-const std::string kHeader = "--- src/Module1.bas\n+++ src/Module1.bas\n";
+const std::string kHeader = "--- src/Module1.bas\t\n+++ src/Module1.bas\t\n";
 
 std::string diff(std::string_view before, std::string_view after) {
   return unifiedDiff("src/Module1.bas", before, after);
@@ -104,6 +104,30 @@ TEST(UnifiedDiffTest, DifferentLineCounts) {
   }
 }
 
+// A tab ends each name, so that a name with blanks is read whole; a name
+// that holds a tab, a line end, a quote or a backslash is quoted as git
+// quotes it.
+TEST(UnifiedDiffTest, HeaderNames) {
+  const struct {
+    std::string_view path;
+    std::string_view name;
+  } cases[] = {
+      {"Module1.bas", "Module1.bas"},
+      {"Standard EXE Version/Form 1.frm", "Standard EXE Version/Form 1.frm"},
+      {"caf\xE9/\x83G.bas", "caf\xE9/\x83G.bas"},
+      {"a\tb.bas", "\"a\\tb.bas\""},
+      {"line\nend.bas", "\"line\\nend.bas\""},
+      {"cr\r.bas", "\"cr\\r.bas\""},
+      {"say \"hi\".bas", "\"say \\\"hi\\\".bas\""},
+      {"back\\slash.bas", "\"back\\\\slash.bas\""},
+      {"bell\a\x01\x7F.bas", "\"bell\\a\\001\\177.bas\""},
+  };
+  for (const auto& c : cases) {
+    const std::string header = "--- " + std::string(c.name) + "\t\n+++ " + std::string(c.name) + "\t\n";
+    EXPECT_EQ(unifiedDiff(c.path, "a\n", " a\n"), header + "@@ -1 +1 @@\n-a\n+ a\n") << c.path;
+  }
+}
+
 // ---- Against diff -u -----------------------------------------------------------
 
 std::string readBytes(const fs::path& path) {
@@ -131,16 +155,18 @@ class DiffCommandTest : public ::testing::Test {
   }
 
   // Sets what vbfmt prints for each case against what diff -u prints for
-  // the same texts, with the same path as both labels. One shell runs
-  // diff for all the cases.
+  // the same texts, with the same path as both labels: a label stands for
+  // the name and the time stamp after its tab, of which vbfmt writes only
+  // the tab. One shell runs diff for all the cases.
   void expectSameAsDiff(const std::vector<Case>& cases) {
     const std::string path = "src/Module1.bas";
+    const std::string label = "'" + path + "\t'";
     for (std::size_t i = 0; i < cases.size(); ++i) {
       writeBytes(dir_ / ("before" + std::to_string(i)), cases[i].before);
       writeBytes(dir_ / ("after" + std::to_string(i)), cases[i].after);
     }
     const std::string command = "cd '" + dir_.string() + "' && i=0 && while [ $i -lt " + std::to_string(cases.size()) +
-                                " ]; do diff -u --label " + path + " --label " + path +
+                                " ]; do diff -u --label " + label + " --label " + label +
                                 " before$i after$i > out$i; [ $? -le 1 ] || exit 1; i=$((i + 1)); done";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -304,10 +305,10 @@ TEST_F(TreeTest, DiffNamesThePathsAsGiven) {
     if (line.starts_with("--- ") || line.starts_with("+++ ")) headers.push_back(line);
   }
   EXPECT_EQ(joinLines(headers),
-            "--- src/A.BAS\n+++ src/A.BAS\n--- src/Forms/Main.frm\n+++ src/Forms/Main.frm\n"
-            "--- src/z.bas\n+++ src/z.bas\n--- ./lib/c.ctl\n+++ ./lib/c.ctl\n");
+            "--- src/A.BAS\t\n+++ src/A.BAS\t\n--- src/Forms/Main.frm\t\n+++ src/Forms/Main.frm\t\n"
+            "--- src/z.bas\t\n+++ src/z.bas\t\n--- ./lib/c.ctl\t\n+++ ./lib/c.ctl\t\n");
   // One hunk, whole, for a file.
-  EXPECT_NE(diff.out.find("--- ./lib/c.ctl\n+++ ./lib/c.ctl\n@@ -1,4 +1,4 @@\n Sub C()\n-\tFor i = 1 To 2\n-\tNext\n"
+  EXPECT_NE(diff.out.find("--- ./lib/c.ctl\t\n+++ ./lib/c.ctl\t\n@@ -1,4 +1,4 @@\n Sub C()\n-\tFor i = 1 To 2\n-\tNext\n"
                           "+    For i = 1 To 2\n+    Next\n End Sub\n"),
             std::string::npos)
       << diff.out;
@@ -323,6 +324,40 @@ TEST_F(TreeTest, DiffAppliedWithPatchGivesTheFormattedFiles) {
       "cd '" + work_.string() + "' && patch -p0 --batch --silent < '" + (io_ / "change.diff").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << diff.out;
   expectTree(true);
+}
+
+// Paths with blanks, a tab or a line end, as a diff names them: patch
+// -p0 and git apply -p0 find every file and apply every change.
+TEST_F(CliTest, DiffAppliesToPathsWithBlanksAndTabs) {
+  const std::string source = "Sub A()\r\nx = 1\r\nEnd Sub\r\n";
+  const std::string formatted = "Sub A()\r\n    x = 1\r\nEnd Sub\r\n";
+  const std::vector<std::string> paths = {"Standard EXE Version/Form 1.frm", "Standard EXE Version/Module1.bas",
+                                          "tab\tin name.bas", "line\nend.bas", "quote \" and back\\slash.cls"};
+  const struct {
+    std::string tool;
+    std::string command;  // run in the work folder, reading the diff on standard input
+  } tools[] = {
+      {"patch", "patch -p0 --batch --silent"},
+      {"git", "git apply -p0"},
+  };
+  for (const auto& tool : tools) {
+    if (!haveCommand(tool.tool)) {
+      std::cout << tool.tool << " is not installed: not tried\n";
+      continue;
+    }
+    fs::remove_all(work_);
+    for (const std::string& path : paths) write(path, source);
+    // Named one by one: git apply takes no path with a "./" in it.
+    std::vector<std::string> args = {"--diff"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const Outcome diff = run(args);
+    ASSERT_EQ(diff.status, 1) << diff.err;
+    writeBytes(io_ / "change.diff", diff.out);
+    const std::string command =
+        "cd '" + work_.string() + "' && " + tool.command + " < '" + (io_ / "change.diff").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << tool.tool << "\n" << diff.out;
+    for (const std::string& path : paths) EXPECT_EQ(read(path), formatted) << tool.tool << ": " << path;
+  }
 }
 
 TEST_F(TreeTest, ExcludeLeavesOutFilesAndFolders) {
@@ -430,7 +465,7 @@ TEST_F(CliTest, StdinFilenameNamesStandardInput) {
       {{"--diff", "--stdin-filename=src/m.bas"},
        unformatted,
        1,
-       "--- src/m.bas\n+++ src/m.bas\n@@ -1,3 +1,3 @@\n Sub A()\r\n-x = 1\r\n+    x = 1\r\n End Sub\r\n",
+       "--- src/m.bas\t\n+++ src/m.bas\t\n@@ -1,3 +1,3 @@\n Sub A()\r\n-x = 1\r\n+    x = 1\r\n End Sub\r\n",
        ""},
       {{"--check", "--stdin-filename", "src/m.bas"},
        kBroken,
@@ -701,8 +736,8 @@ TEST_F(CliTest, StatusIsTheWorstSeen) {
   } cases[] = {
       {"--check", "./a.bas\n./c.bas\n"},
       {"--diff",
-       "--- ./a.bas\n+++ ./a.bas\n@@ -1,3 +1,3 @@\n Sub A()\n-x = 1\n+    x = 1\n End Sub\n"
-       "--- ./c.bas\n+++ ./c.bas\n@@ -1,3 +1,3 @@\n Sub A()\n-x = 1\n+    x = 1\n End Sub\n"},
+       "--- ./a.bas\t\n+++ ./a.bas\t\n@@ -1,3 +1,3 @@\n Sub A()\n-x = 1\n+    x = 1\n End Sub\n"
+       "--- ./c.bas\t\n+++ ./c.bas\t\n@@ -1,3 +1,3 @@\n Sub A()\n-x = 1\n+    x = 1\n End Sub\n"},
       {"-i", ""},
   };
   for (const auto& c : cases) {

@@ -26,6 +26,60 @@ void appendLine(std::string& out, char mark, std::string_view line) {
   if (!line.ends_with('\n')) out.append("\n\\ No newline at end of file\n");
 }
 
+// `path` as a diff header names it: as it is, or in double quotes with C
+// escapes, as git and GNU diff write a name that holds a quote, a
+// backslash or a control byte (a tab or a line end would end the name).
+// Bytes of 0x80 and above stay as they are.
+std::string headerName(std::string_view path) {
+  const auto needsEscape = [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  };
+  if (std::none_of(path.begin(), path.end(), needsEscape)) return std::string(path);
+  std::string quoted = "\"";
+  for (const char c : path) {
+    if (!needsEscape(c)) {
+      quoted.push_back(c);
+      continue;
+    }
+    quoted.push_back('\\');
+    switch (c) {
+      case '\a':
+        quoted.push_back('a');
+        break;
+      case '\b':
+        quoted.push_back('b');
+        break;
+      case '\t':
+        quoted.push_back('t');
+        break;
+      case '\n':
+        quoted.push_back('n');
+        break;
+      case '\v':
+        quoted.push_back('v');
+        break;
+      case '\f':
+        quoted.push_back('f');
+        break;
+      case '\r':
+        quoted.push_back('r');
+        break;
+      case '"':
+      case '\\':
+        quoted.push_back(c);
+        break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        quoted.push_back(static_cast<char>('0' + (byte >> 6U)));
+        quoted.push_back(static_cast<char>('0' + ((byte >> 3U) & 7U)));
+        quoted.push_back(static_cast<char>('0' + (byte & 7U)));
+      }
+    }
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
 // "start,count" of a hunk as diff writes it: a count of one is left out.
 std::string range(std::size_t start, std::size_t count) {
   std::string text = std::to_string(count == 0 ? start : start + 1);
@@ -40,7 +94,10 @@ std::string unifiedDiff(std::string_view path, std::string_view before, std::str
   const std::vector<std::string_view> old = linesOf(before);
   const std::vector<std::string_view> now = linesOf(after);
   std::string out;
-  out.append("--- ").append(path).append("\n+++ ").append(path).append("\n");
+  // A tab ends each name, as diff -u writes it, so that patch reads a name
+  // that holds blanks whole; no time stamp follows.
+  const std::string name = headerName(path);
+  out.append("--- ").append(name).append("\t\n+++ ").append(name).append("\t\n");
   if (old.size() != now.size()) {
     out.append("@@ -" + range(0, old.size()) + " +" + range(0, now.size()) + " @@\n");
     for (std::string_view line : old) appendLine(out, '-', line);

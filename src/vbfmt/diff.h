@@ -6,7 +6,10 @@
 #include <string_view>
 
 // A unified diff, with three lines of context, from `before` to `after`,
-// both named `path` in its header; empty if the two are the same. A line
+// both named `path` in its header; empty if the two are the same. Each
+// name in the header ends in a tab, as in diff -u (without a time stamp);
+// a name that holds a quote, a backslash or a control byte such as a tab
+// or a line end is written in double quotes with C escapes, as git does. A line
 // keeps its CR, and a last line without a line end is marked as diff
 // marks it. The formatter changes lines but never adds or removes one, so
 // line i of `before` is set against line i of `after`; texts of different
