@@ -743,7 +743,27 @@ struct Fault {
   std::string reason;                    // a pattern the rest of its message matches
   bool unprivileged = false;             // run as nobody
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool rootMakesFault = false;  // what `make` makes stays root's, run as nobody: only as root
 };
+
+// Runs `command` in a shell; a test failure if it fails.
+void shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// `path` in single quotes, for a shell.
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// A module of kSimple's lines in UTF-16LE after its byte order mark, one
+// of whose comments holds U+200A: 0A 20 in UTF-16LE, a line end and a
+// blank to one who reads bytes.
+const std::string kUtf16 = [] {
+  const std::u16string text = u"Sub Main()\r\nx = 1 ' \u200A \u0A09\r\nEnd Sub\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFFU));
+    bytes.push_back(static_cast<char>(c >> 8U));
+  }
+  return bytes;
+}();
 
 // Each fault gives one message and exit status 2, leaves its file as it
 // was, and does not keep the other files from being formatted; nothing is
@@ -807,6 +827,90 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
        "tree/sub/Pipe.frm",
        "^not a regular file$"},
       {"device named", [](const fs::path&) {}, {"/dev/null"}, "/dev/null", "^not a regular file$"},
+      {"UTF-16 file",
+       [](const fs::path& folder) { makeFile(folder / "tree/sub/Wide.bas", kUtf16); },
+       {},
+       "tree/sub/Wide.bas",
+       "^UTF-16LE text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8$"},
+      {"UTF-32 file named",
+       [](const fs::path& folder) { makeFile(folder / "Wide.cls", std::string("\0\0\xFE\xFF\0\0\0S", 8)); },
+       {"Wide.cls"},
+       "Wide.cls",
+       "^UTF-32BE text"},
+      {"file that nobody may not write, in a folder nobody may",
+       [](const fs::path& folder) { makeFile(folder / "tree/sub/Theirs.bas", kSimple, 0644); },
+       {},
+       "tree/sub/Theirs.bas",
+       "^Permission denied; left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true},
+      {"file whose access control list keeps nobody from writing it",
+       [](const fs::path& folder) {
+         const fs::path path = folder / "tree/sub/Denied.bas";
+         makeFile(path, kSimple, 0666);
+         shell("setfacl -m g:" + std::to_string(kSharedGroup) + ":r " + quoted(path));
+       },
+       {},
+       "tree/sub/Denied.bas",
+       "^Permission denied; left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true},
+      {"file whose group nobody may not give a file",
+       [](const fs::path& folder) {
+         const fs::path path = folder / "tree/sub/Group.bas";
+         makeFile(path, kSimple, 0664);
+         ASSERT_EQ(chown(path.c_str(), kNobody, 0), 0);
+       },
+       {},
+       "tree/sub/Group.bas",
+       "^cannot give the new file its group \\(Operation not permitted\\); left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true},
+      {"file with an attribute nobody may not set",
+       [](const fs::path& folder) {
+         const fs::path path = folder / "tree/sub/Capable.bas";
+         makeFile(path, kSimple, 0644);
+         ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+         shell("setfattr -n security.capability -v 0x0000000200000000000000000000000000000000 " + quoted(path));
+       },
+       {},
+       "tree/sub/Capable.bas",
+       "^cannot carry its extended attribute security.capability over to the new file \\(Operation not "
+       "permitted\\); left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true},
+      {"file with a second hard link outside the tree",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/sub/Linked.bas", kSimple);
+         fs::create_hard_link(folder / "tree/sub/Linked.bas", folder / "Elsewhere.bas");
+       },
+       {},
+       "tree/sub/Linked.bas",
+       "^one of 2 hard links to one file; left unchanged, as replacing it would part them$"},
+      {"FIFO named .editorconfig",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/conf/Conf.bas", kSimple);
+         ASSERT_EQ(mkfifo((folder / "tree/conf/.editorconfig").c_str(), 0644), 0);
+       },
+       {},
+       "tree/conf/Conf.bas",
+       "^/.*/tree/conf/\\.editorconfig: not a regular file$"},
+      {".editorconfig that nobody may not read",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/conf/Conf.bas", kSimple);
+         ASSERT_EQ(chown((folder / "tree/conf/Conf.bas").c_str(), kNobody, kNogroup), 0);
+         makeFile(folder / "tree/conf/.editorconfig", "[*]\nindent_size = 2\n", 0600);
+       },
+       {},
+       "tree/conf/Conf.bas",
+       "^/.*/tree/conf/\\.editorconfig: Permission denied$",
+       true,
+       RLIM_INFINITY,
+       true},
       {"blocks that do not balance",
        [](const fs::path& folder) { makeFile(folder / "tree/sub/Broken.bas", "Sub A()\nIf x Then\nEnd Sub\n"); },
        {},
@@ -819,10 +923,16 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
     const fs::path folder = caseFolder("fault" + std::to_string(i));
     for (const GoodFile& file : goodFiles()) makeFile(folder / file.path, file.original);
     setModified(folder / "tree/Done.bas", kLongAgo);
-    fault.make(folder);
     // nobody owns all of the case, so that only the fault keeps it from
-    // replacing a file.
-    if (fault.unprivileged && runningAsRoot()) chownTree(folder, kNobody, kNogroup);
+    // replacing a file; but for what the fault makes root's.
+    if (fault.rootMakesFault) {
+      if (!runningAsRoot()) continue;  // only root makes files of others
+      chownTree(folder, kNobody, kNogroup);
+      fault.make(folder);
+    } else {
+      fault.make(folder);
+      if (fault.unprivileged && runningAsRoot()) chownTree(folder, kNobody, kNogroup);
+    }
     const Snapshot before = snapshot(folder);
 
     std::vector<std::string> args = {"-i"};

@@ -18,6 +18,8 @@
 
 #include "common/io.h"
 #include "common/text.h"
+#include "attributes.h"
+#include "temporary.h"
 
 // ---- Finding files -----------------------------------------------------------
 
@@ -34,13 +36,6 @@ std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string joinPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.ends_with('/')) path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 // Adds the source files in `folder` and its subfolders to `files`.
@@ -81,6 +76,13 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& exclu
 
 }  // namespace
 
+std::string joinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.ends_with('/')) path.push_back('/');
+  path.append(name);
+  return path;
+}
+
 bool isSourceFileName(std::string_view path) {
   constexpr std::array<std::string_view, 7> kExtensions = {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"};
   const std::string_view name = lastPart(path);
@@ -117,14 +119,20 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
     }
   }
   // A file reached twice (named twice, inside a folder also named, or
-  // through a link) is handled once, where it is first reached.
+  // through a symbolic link) is handled once, where it is first reached.
+  // The hard links of a file are names of their own, each handled: so
+  // none is passed over in silence.
   std::vector<std::string> files;
   std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::string> seenLinks;
   for (std::string& path : found) {
     struct stat info {};
-    if (path == "-" || stat(path.c_str(), &info) != 0 || seen.emplace(info.st_dev, info.st_ino).second) {
-      files.push_back(std::move(path));
-    }
+    char entry[PATH_MAX];
+    const bool first = path == "-" || stat(path.c_str(), &info) != 0 ||
+                       (info.st_nlink > 1 && realpath(path.c_str(), entry) != nullptr
+                            ? seenLinks.emplace(entry).second
+                            : seen.emplace(info.st_dev, info.st_ino).second);
+    if (first) files.push_back(std::move(path));
   }
   return files;
 }
@@ -172,18 +180,6 @@ std::string readSourceFile(const std::string& path, std::string& text, FileIdent
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".vbfmt-";
-constexpr std::size_t kTemporaryRandom = 6;  // the XXXXXX of mkostemp
-
-// True if `name` is that of a temporary file of ours: ".NAME.vbfmt-XXXXXX".
-bool isTemporaryName(std::string_view name) {
-  if (!name.starts_with('.') || name.size() < 1 + kTemporaryMark.size() + kTemporaryRandom) return false;
-  const std::string_view tail = name.substr(name.size() - kTemporaryRandom - kTemporaryMark.size());
-  return tail.starts_with(kTemporaryMark) &&
-         std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(kTemporaryMark.size()), tail.end(),
-                     [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
-}
-
 // The file a path finally names, past any symbolic link it is. A folder
 // reached through a link is the same folder either way.
 std::string resolvedPath(const std::string& path) {
@@ -193,57 +189,89 @@ std::string resolvedPath(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-// Writes `text` to a new temporary file beside `target` with the mode and
-// owner of `read`; sets `temporary` to its path. Returns "" or the reason.
-std::string writeTemporary(const std::string& target, std::string_view text, const FileIdentity& read,
-                           std::string& temporary) {
-  // The name of the temporary file is the target's with a dot before and
-  // the mark after; of a target whose name is near the longest a folder
-  // allows, only as much is kept as leaves room for those.
-  std::string name(lastPart(target));
-  name.resize(std::min(name.size(), std::size_t{NAME_MAX} - 1 - kTemporaryMark.size() - kTemporaryRandom));
-  temporary = joinPath(folderOf(target), "." + name + std::string(kTemporaryMark) + "XXXXXX");
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    temporary.clear();
-    return "cannot create a file in " + folderOf(target) + ": " + reason(error);
+constexpr std::string_view kChanged = "changed on disk since it was read; left unchanged";
+
+// A reason to refuse a file, as a message says it; empty stays empty.
+std::string leftUnchanged(std::string why) {
+  if (!why.empty()) why += "; left unchanged";
+  return why;
+}
+
+// ---- Rights (POSIX) ----
+
+// Returns an empty string if this process may write the file `path` by
+// its effective user and groups and the file's access control list, or
+// the reason it may not (as a read-only filesystem or an immutable file).
+std::string mayWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? "" : reason(errno);
+}
+
+// Gives the file open at `fd` the owner and group of `read`. Only root
+// may give a file away: others keep the file themselves, and fail when
+// they may not give it the file's group, as its rights would then go to
+// another group. Returns an empty string, or the reason.
+std::string giveOwnerAndGroup(int fd, const FileIdentity& read) {
+  if (fchown(fd, read.owner, read.group) == 0) return {};
+  if (errno == EPERM && fchown(fd, static_cast<uid_t>(-1), read.group) == 0) return {};
+  const int error = errno;
+  if (error == EPERM) return leftUnchanged("cannot give the new file its group (" + reason(error) + ")");
+  return reason(error);
+}
+
+// Writes `text` to `temporary`, the file that is to replace the one open
+// at `original`, read as `read`, and gives it what the original has. The
+// owner and the mode come after the text, and the set-ID bits last:
+// writing and changing the owner both clear them. The new file stays
+// mode 600 until it has the original's access control list, so that it
+// never gives anyone more than the original did. Returns "" or the reason.
+std::string writeTemporary(TemporaryFile& temporary, std::string_view text, int original,
+                           const FileIdentity& read) {
+  const int fd = temporary.descriptor();
+  std::string failure;
+  if (const int error = writeAll(fd, text)) failure = reason(error);
+  if (failure.empty()) failure = giveOwnerAndGroup(fd, read);
+  if (failure.empty()) failure = leftUnchanged(copyExtendedAttributes(original, fd));
+  if (failure.empty()) failure = leftUnchanged(copyPermissions(original, fd));
+  if (failure.empty() && fchmod(fd, read.mode & 07777) != 0) failure = reason(errno);
+  const int closed = temporary.closeForWriting();
+  if (failure.empty() && closed != 0) failure = reason(closed);
+  return failure;
+}
+
+// Why the file open at `fd`, `target`, read as `read`, is not to be
+// replaced, or an empty string.
+std::string refusalOf(int fd, const std::string& target, const FileIdentity& read) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !identityOf(info).sameFile(read)) return std::string(kChanged);
+  if ((info.st_mode & S_IWUSR) == 0) return "read-only file; left unchanged";
+  // A new file renamed over one name of several would part them.
+  if (info.st_nlink > 1) {
+    return "one of " + std::to_string(info.st_nlink) +
+           " hard links to one file; left unchanged, as replacing it would part them";
   }
-  int error = writeAll(fd, text);
-  // The owner and the mode come after the text, and the mode last: writing
-  // and changing the owner both clear the set-user-ID and set-group-ID
-  // bits. Only root may give a file away; others keep what they may: the
-  // group, if they are in it.
-  if (error == 0 && fchown(fd, read.owner, read.group) != 0) {
-    const bool notAllowed = errno == EPERM;
-    if (!notAllowed || (fchown(fd, static_cast<uid_t>(-1), read.group) != 0 && errno != EPERM)) error = errno;
-  }
-  if (error == 0 && fchmod(fd, read.mode & 07777) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error == 0 ? "" : reason(error);
+  return leftUnchanged(mayWrite(target));
 }
 
 }  // namespace
 
 std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read) {
   const std::string target = resolvedPath(path);
-  auto current = [&](FileIdentity& now) {
-    struct stat info {};
-    if (stat(target.c_str(), &info) != 0) return false;
-    now = identityOf(info);
-    return true;
-  };
-  FileIdentity now;
-  if (!current(now) || !now.sameFile(read)) return "changed on disk since it was read; left unchanged";
-  if ((now.mode & S_IWUSR) == 0) return "read-only file; left unchanged";
-  std::string temporary;
-  std::string failure = writeTemporary(target, text, read, temporary);
+  // The original stays open, so that what is checked and carried over is
+  // the file that is replaced.
+  const int original = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (original < 0) return errno == ENOENT || errno == ELOOP ? std::string(kChanged) : reason(errno);
+  std::string failure = refusalOf(original, target, read);
+  TemporaryFile temporary;
+  if (failure.empty()) failure = temporary.create(folderOf(target), lastPart(target));
+  if (failure.empty()) failure = writeTemporary(temporary, text, original, read);
   // The file may still have changed while the new text was written.
-  if (failure.empty() && (!current(now) || !now.sameFile(read))) {
-    failure = "changed on disk since it was read; left unchanged";
+  struct stat info {};
+  if (failure.empty() && (stat(target.c_str(), &info) != 0 || !identityOf(info).sameFile(read))) {
+    failure = kChanged;
   }
-  if (failure.empty() && rename(temporary.c_str(), target.c_str()) != 0) failure = reason(errno);
-  if (!failure.empty() && !temporary.empty()) unlink(temporary.c_str());
+  if (failure.empty() && rename(temporary.path().c_str(), target.c_str()) != 0) failure = reason(errno);
+  if (failure.empty()) temporary.keep();
+  close(original);
   return failure;
 }
 
@@ -252,14 +280,5 @@ void removeStaleTemporaries(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (path != "-") folders.insert(folderOf(resolvedPath(path)));
   }
-  for (const std::string& folder : folders) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) continue;
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(dir)) {
-      if (isTemporaryName(entry->d_name)) stale.push_back(joinPath(folder, entry->d_name));
-    }
-    closedir(dir);
-    for (const std::string& file : stale) unlink(file.c_str());
-  }
+  for (const std::string& folder : folders) removeStaleTemporariesIn(folder);
 }

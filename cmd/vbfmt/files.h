@@ -12,6 +12,9 @@
 
 // ---- Finding files -----------------------------------------------------------
 
+// `folder` and `name` joined with a slash.
+std::string joinPath(const std::string& folder, std::string_view name);
+
 // True if `path` names a Visual Basic source file by its extension: .bas,
 // .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
 bool isSourceFileName(std::string_view path);
@@ -24,7 +27,8 @@ bool isExcluded(const std::string& path, const std::vector<std::string>& exclude
 // is, a folder as the source files in it and its subfolders, skipping
 // hidden folders and whatever `excludes` matches, in byte order of their
 // paths. A folder's path is joined to the names in it with a slash. A
-// file reached more than once is named once, where it is first reached.
+// file reached more than once is named once, where it is first reached;
+// but each hard link of a file with several is a name of its own.
 // Problems (a missing operand, a folder that cannot be read) are added to
 // `errors` as one-line messages.
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
@@ -56,15 +60,18 @@ std::string readSourceFile(const std::string& path, std::string& text, FileIdent
 
 // Replaces the file `path` read as `read` with `text`: writes a temporary
 // file beside it (beside the target of a symbolic link, which stays a
-// link), gives it the original's permission bits and owner, and renames it
-// over the original. A read-only file, or one that changed on disk since
-// it was read, is left alone. Returns an empty string, or the reason the
-// file was left as it was.
+// link), gives it the original's owner and group, extended attributes,
+// access control list and mode, and renames it over the original. Left
+// alone: a read-only file (no write bit for its owner, even for root), a
+// file this process may not write, a file with several hard links, a file
+// whose group, attributes or access control list cannot be carried over,
+// and one that changed on disk since it was read. Returns an empty string,
+// or the reason the file was left as it was.
 std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read);
 
-// Removes the temporary files that a run stopped before it could rename
-// them left in the folders of `paths`. Never fails: what cannot be removed
-// stays.
+// Removes the temporary files that runs stopped before they could rename
+// them left in the folders of `paths` (see temporary.h). Never fails: what
+// cannot be removed stays.
 void removeStaleTemporaries(const std::vector<std::string>& paths);
 
 #endif  // VBINDENT_CMD_VBFMT_FILES_H_

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
 #include "vbfmt/editorconfig.h"
+#include "vbfmt/encoding.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 
@@ -53,6 +55,9 @@ struct Run {
   const Options& options;
   EditorConfig editorConfig;
   std::vector<Workspace> workspaces;  // one a thread
+  // Set once standard output or error cannot be written: the files not
+  // yet begun are not handled, as nothing could be said of them.
+  std::atomic<bool> stopped{false};
 };
 
 void complain(Outcome& outcome, std::string_view name, std::string_view message, int status = kFailure) {
@@ -143,6 +148,13 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     complain(outcome, name, failure);
     return outcome;
   }
+  // Text that is not 8-bit is never half read as bytes; printed, it comes
+  // back as it was.
+  if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
+    complain(outcome, name, refusal);
+    if (options.mode == Mode::kPrint) outcome.out = source;
+    return outcome;
+  }
 
   if (options.mode == Mode::kInfer) {
     const std::vector<Fault> faults = outcome.tally.add(source);
@@ -162,6 +174,7 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
 
 // handleFile, with running out of memory as the file's failure.
 Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
+  if (run.stopped) return {};
   try {
     return handleFile(run, path, workspace);
   } catch (const std::bad_alloc&) {
@@ -203,13 +216,16 @@ std::string checkOperands(const Options& options) {
   return {};
 }
 
-int writeOut(int fd, std::string_view text, const char* what, int status) {
-  if (text.empty()) return status;
-  if (const int error = writeAll(fd, text)) {
-    std::fprintf(stderr, "vbfmt: %s: %s\n", what, std::strerror(error));
-    return kFailure;
+// Writes `text` to standard output or error (`fd`); returns 0, or the
+// errno of the write that failed, which it reports on standard error.
+int writeOut(int fd, std::string_view text) {
+  if (text.empty()) return 0;
+  const int error = writeAll(fd, text);
+  if (error != 0) {
+    std::fprintf(stderr, "vbfmt: %s: %s\n", fd == STDOUT_FILENO ? "standard output" : "standard error",
+                 std::strerror(error));
   }
-  return status;
+  return error;
 }
 
 }  // namespace
@@ -221,13 +237,9 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) return usageError(error);
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (options.help) return writeOut(STDOUT_FILENO, kUsage) == 0 ? 0 : kFailure;
   if (options.version) {
-    std::printf("vbfmt %s\n", VBFMT_VERSION);
-    return 0;
+    return writeOut(STDOUT_FILENO, std::string("vbfmt ") + VBFMT_VERSION + "\n") == 0 ? 0 : kFailure;
   }
   if (options.paths.empty()) {
     if (isatty(STDIN_FILENO) != 0) return usageError("no file given, and standard input is a terminal");
@@ -248,10 +260,14 @@ int main(int argc, char** argv) {
   StyleTally tally;
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t threads = std::min(files.size(), options.jobs != 0 ? options.jobs : processors);
+  // Output that cannot be written is said once, and the run stops.
   auto take = [&](std::size_t /*item*/, Outcome& outcome) {
+    if (run.stopped) return;
     status = std::max(status, outcome.status);
-    status = writeOut(STDOUT_FILENO, outcome.out, "standard output", status);
-    status = writeOut(STDERR_FILENO, outcome.err, "standard error", status);
+    if (writeOut(STDOUT_FILENO, outcome.out) != 0 || writeOut(STDERR_FILENO, outcome.err) != 0) {
+      status = kFailure;
+      run.stopped = true;
+    }
     tally.add(outcome.tally);
   };
   run.workspaces.resize(threads);
@@ -260,9 +276,13 @@ int main(int argc, char** argv) {
         files.size(), threads, 64 + 4 * threads,
         [&](std::size_t item, std::size_t thread) { return handle(run, files[item], run.workspaces[thread]); }, take);
   }
-  if (options.mode == Mode::kInfer) {
+  // With no line read, any section would be made-up defaults.
+  if (options.mode == Mode::kInfer && !run.stopped && tally.lines() == 0) {
+    std::fputs("vbfmt: no code lines read to infer a style from; no section printed\n", stderr);
+    status = kFailure;
+  } else if (options.mode == Mode::kInfer && !run.stopped) {
     const Style preferred = styleOf(options.style);
-    status = writeOut(STDOUT_FILENO, editorConfigSection(tally.best(preferred), tally), "standard output", status);
+    if (writeOut(STDOUT_FILENO, editorConfigSection(tally.best(preferred), tally)) != 0) status = kFailure;
   }
   return status;
 }

@@ -2,10 +2,13 @@
 #include "vbfmt/editorconfig.h"
 
 #include <editorconfig/editorconfig.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -35,14 +38,45 @@ class Handle {
 
 }  // namespace
 
-bool EditorConfig::anyAbove(const std::string& folder) {
-  const auto known = foldersWithConfig_.find(folder);
-  if (known != foldersWithConfig_.end()) return known->second;
+namespace {
+
+// ---- Checking a file before the library opens it (POSIX) ----
+
+// Whether the .editorconfig `path` is there to be read: "" if it is not
+// there, kReadable if it is a regular file this process may read, or
+// else a one-line reason naming it. The library opens every .editorconfig
+// from the root down, and skips one it cannot open in silence (then a
+// whole tree is formatted in a style it does not want); one that is no
+// regular file, such as a FIFO, it would wait on for ever. A device is
+// not opened at all.
+constexpr std::string_view kReadable = "readable";
+
+std::string configFileState(const std::string& path) {
   struct stat info {};
-  const bool here = stat((folder == "/" ? "/.editorconfig" : folder + "/.editorconfig").c_str(), &info) == 0;
-  const bool any = here || (folder != "/" && anyAbove(parentOf(folder)));
-  foldersWithConfig_.emplace(folder, any);
-  return any;
+  if (stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? "" : path + ": " + std::strerror(errno);
+  }
+  if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  close(fd);
+  return std::string(kReadable);
+}
+
+}  // namespace
+
+const EditorConfig::Folder& EditorConfig::folderState(const std::string& folder) {
+  const auto known = folders_.find(folder);
+  if (known != folders_.end()) return known->second;
+  Folder state;
+  const std::string here = configFileState(folder == "/" ? "/.editorconfig" : folder + "/.editorconfig");
+  if (folder != "/") state = folderState(parentOf(folder));
+  if (here == kReadable) {
+    state.anyConfig = true;
+  } else if (!here.empty() && state.problem.empty()) {
+    state.problem = here;
+  }
+  return folders_.emplace(folder, state).first->second;
 }
 
 EditorConfig::EditorConfig() : currentFolder_(currentFolder()) {}
@@ -52,7 +86,9 @@ std::string EditorConfig::settingsFor(const std::string& path, Settings& setting
   // The library need not be safe to use from several threads at once, and
   // most trees have no .editorconfig to read at all.
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!anyAbove(parentOf(full))) return {};
+  const Folder& folder = folderState(parentOf(full));
+  if (!folder.problem.empty()) return folder.problem;
+  if (!folder.anyConfig) return {};
   const Handle handle;
   const int status = editorconfig_parse(full.c_str(), handle.get());
   if (status != 0) {
