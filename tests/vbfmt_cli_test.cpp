@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "generator.h"
@@ -421,6 +422,52 @@ TEST_F(CliTest, InPlaceFormatsAFileReachedTwice) {
   }
 }
 
+// Two hard links to one file: -i formats neither name, saying so for each,
+// and keeps the link; --check lists both, so -i and --check agree.
+TEST_F(CliTest, HardLinksAreNamedAndLeftAlone) {
+  const std::string source = "Sub A()\nx = 1\nEnd Sub\n";
+  write("tree/h1.bas", source);
+  fs::create_hard_link(work_ / "tree/h1.bas", work_ / "tree/h2.bas");
+  write("tree/other.bas", source);
+  const std::string refused = ": one of 2 hard links to one file; left unchanged, as replacing it would part them\n";
+  const Outcome inPlace = run({"-i", "tree", "tree/h2.bas"});
+  EXPECT_EQ(inPlace.status, 2);
+  EXPECT_EQ(inPlace.err, "vbfmt: tree/h1.bas" + refused + "vbfmt: tree/h2.bas" + refused);
+  EXPECT_EQ(read("tree/h1.bas"), source);
+  EXPECT_EQ(read("tree/other.bas"), "Sub A()\n    x = 1\nEnd Sub\n");
+  EXPECT_TRUE(fs::equivalent(work_ / "tree/h1.bas", work_ / "tree/h2.bas"));
+  const Outcome check = run({"--check", "tree"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "tree/h1.bas\ntree/h2.bas\n");
+}
+
+// A file in UTF-16 or UTF-32 is refused by every action, with status 2, and
+// left as it was; printed, it comes back unchanged.
+TEST_F(CliTest, WideTextIsRefusedByEveryAction) {
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string_view("Sub A()\r\nx = 1\r\nEnd Sub\r\n")) utf16 += std::string{c, '\0'};
+  const std::string utf32 = std::string("\xFF\xFE\0\0S\0\0\0\n\0\0\0", 12);
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"w.bas", utf16}, {"w32.bas", utf32}}) {
+    write(name, bytes);
+    const std::string encoding = name == "w.bas" ? "UTF-16LE" : "UTF-32LE";
+    const std::string message =
+        "vbfmt: " + name + ": " + encoding + " text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8\n";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {name}, {"-i", name}, {"--check", name}, {"--diff", name}, {"--infer", name}}) {
+      const Outcome outcome = run(args);
+      const std::string what = testing::PrintToString(args);
+      EXPECT_EQ(outcome.status, 2) << what;
+      EXPECT_TRUE(outcome.err.starts_with(message)) << what << outcome.err;
+      EXPECT_TRUE(outcome.out == (args.size() == 1 ? bytes : "")) << what;
+      EXPECT_TRUE(read(name) == bytes) << what;
+    }
+    const Outcome input = run({"--stdin-filename", name}, bytes);
+    EXPECT_EQ(input.status, 2);
+    EXPECT_EQ(input.err, message);
+    EXPECT_TRUE(input.out == bytes);
+  }
+}
+
 // ---- Usage errors -------------------------------------------------------------------
 
 TEST_F(TreeTest, UsageErrors) {
@@ -524,6 +571,18 @@ TEST_F(CliTest, EditorconfigSettings) {
        false,
        {"--use-tabs", "--indent-width", "2", "--tab-width", "4"}},
       {"indent_size = tab", {{".", "[*]\nindent_size = tab\ntab_width = 3\n"}}, {}, false, {"--indent-width", "3"}},
+      {"indent_size = tab, and --tab-width",
+       {{".", "[*]\nindent_size = tab\n"}},
+       {"--use-tabs", "--tab-width", "8"},
+       false,
+       {"--use-tabs", "--indent-width", "8"}},
+      {"unset takes back what a section above set",
+       {{".", "[*]\nindent_size = 2\nindent_style = tab\n[*.bas]\nindent_size = unset\n"}},
+       {},
+       false,
+       {"--use-tabs"}},
+      {"unset in a deeper file", {{".", top}, {"sub", "[*.bas]\nvbfmt_indent_case = unset\n"}}, {}, false,
+       {"--indent-width", "2"}},
       {"vbfmt's own keys",
        {{".",
          "[*.{bas,cls}]\nvbfmt_indent_procedure_body = false\nvbfmt_indent_with = false\nvbfmt_directives = "
@@ -670,6 +729,27 @@ TEST_F(CliTest, InferLeavesOutBrokenFiles) {
   EXPECT_EQ(broken.status, 2);
   EXPECT_EQ(broken.out, clean.out);
   EXPECT_EQ(broken.err, "vbfmt: code/Broken.bas" + std::string(kBrokenFault) + "\n");
+}
+
+// With no line read (every file broken, or none there), --infer
+// prints no section of made-up defaults, and says so.
+TEST_F(CliTest, InferPrintsNothingWhenNothingWasRead) {
+  write("broken/Broken.bas", kBroken);
+  fs::create_directories(work_ / "empty");
+  const struct {
+    std::string folder;
+    std::string faults;
+  } cases[] = {
+      {"broken", "vbfmt: broken/Broken.bas" + std::string(kBrokenFault) + "\n"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome infer = run({"--infer", c.folder});
+    EXPECT_EQ(infer.status, 2) << c.folder;
+    EXPECT_EQ(infer.out, "") << c.folder;
+    EXPECT_EQ(infer.err, c.faults + "vbfmt: no lines read to infer a style from; no section printed\n")
+        << c.folder;
+  }
 }
 
 // ---- --keep-file-style ----------------------------------------------------------------

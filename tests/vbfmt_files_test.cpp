@@ -7,7 +7,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +65,26 @@ struct stat statOf(const fs::path& path) {
   struct stat info {};
   EXPECT_EQ(lstat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
   return info;
+}
+
+// A file's extended attributes, access control lists included, by name.
+using Attributes = std::map<std::string, std::string>;
+
+Attributes attributesOf(const fs::path& path) {
+  Attributes attributes;
+  std::string names(65536, '\0');
+  const ssize_t size = llistxattr(path.c_str(), names.data(), names.size());
+  EXPECT_GE(size, 0) << path << ": " << std::strerror(errno);
+  names.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    std::string value(65536, '\0');
+    const ssize_t length = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    EXPECT_GE(length, 0) << path << ": " << name;
+    value.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    attributes[name] = value;
+  }
+  return attributes;
 }
 
 // True if `name` is that of one of vbfmt's temporary files.
@@ -1135,22 +1157,46 @@ TEST_F(InPlaceSafetyTest, LongFileNameIsRewritten) {
 }
 
 // What a run stopped before its rename left behind is removed by the next
-// -i run over that folder, and nothing else is.
+// -i run over that folder: a file of the temporary files' pattern, that no
+// run holds a lock on, and that is but for blanks the start of the file it
+// is named after (so that removing it loses nothing). Nothing else is.
 TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
+  const std::string longName = std::string(246, 'n') + ".bas";
   struct Case {
     std::string name;
+    std::string bytes;
     bool removed;
   };
   const std::vector<Case> cases = {
-      {"src/.Main.bas.vbfmt-a1B2c3", true},    {"src/.Other.bas.vbfmt-ZZZZZZ", true},
-      {"src/.x.vbfmt-000000", true},           {"src/.Main.bas.vbfmt-a1B2c", false},
-      {"src/Main.bas.vbfmt-a1B2c3", false},    {"src/.Main.bas.vbfmt-a1B2c_", false},
-      {"src/.Main.bas.tmp-a1B2c3", false},     {"src/notes.txt", false},
-      {"other/.Main.bas.vbfmt-a1B2c3", false},
+      {"src/.Main.bas.vbfmt-a1B2c3", "Sub Main()\r\n    x", true},
+      {"src/.Main.bas.vbfmt-ZZZZZZ", kSimpleFormatted, true},
+      {"src/.Main.bas.vbfmt-Cut0CR", "Sub Main()\r\n    x = 1\r", true},
+      {"src/.Main.bas.vbfmt-000000", "", true},
+      {"src/.Main.bas.vbfmt-Blanks", "Sub Main()\r\n      ", true},
+      {"src/." + longName.substr(0, 241) + ".vbfmt-LongNm", "Sub Main()\r\n", true},
+      // A user's files that look like ours.
+      {"src/.Main.bas.vbfmt-q1w2e3", "partly written", false},
+      {"src/.Main.bas.vbfmt-MoreLn", kSimpleFormatted + "x\r\n", false},
+      {"src/.Main.bas.vbfmt-OtherE", "Sub Main()\n", false},
+      {"src/.Other.bas.vbfmt-a1B2c3", kSimple, false},
+      {"src/.Main.bas.vbfmt-a1B2c", kSimple, false},
+      {"src/Main.bas.vbfmt-a1B2c3", kSimple, false},
+      {"src/.Main.bas.vbfmt-a1B2c_", kSimple, false},
+      {"src/.Main.bas.tmp-a1B2c3", kSimple, false},
+      {"src/notes.txt", kSimple, false},
+      {"other/.Main.bas.vbfmt-a1B2c3", kSimple, false},
   };
   const fs::path folder = caseFolder("stale");
   makeFile(folder / "src/Main.bas", kSimple);
-  for (const Case& c : cases) makeFile(folder / c.name, "partly written");
+  makeFile(folder / "src" / longName, kSimple);
+  makeFile(folder / "other/Main.bas", kSimple);
+  for (const Case& c : cases) makeFile(folder / c.name, c.bytes);
+  // One that a live run holds a lock on.
+  const fs::path locked = folder / "src/.Main.bas.vbfmt-Locked";
+  makeFile(locked, "Sub Main()\r\n");
+  const int lock = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
 
   // Checking reads only: it removes nothing.
   Outcome outcome = runVbfmt(folder, {"--check", "src"});
@@ -1161,7 +1207,103 @@ TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(readBytes(folder / "src/Main.bas"), kSimpleFormatted);
+  EXPECT_EQ(readBytes(folder / "src" / longName), kSimpleFormatted);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(locked)) << "removed while locked";
+
+  // Once the run that held it is gone, it is removed too.
+  close(lock);
+  makeFile(folder / "src/Main.bas", kSimple);
+  outcome = runVbfmt(folder, {"-i", "src"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(fs::exists(locked));
+}
+
+// Many runs at once over one folder, each rewriting one large file: none
+// removes another's temporary file, every file is formatted, and nothing
+// is left behind.
+TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
+  constexpr std::size_t kFiles = 24;
+  const fs::path folder = caseFolder("together");
+  const std::string source = generateModules(kSanitized ? 100000 : 400000, 11, true, true);
+  makeFile(folder / "Model.bas", source);
+  const Outcome model = runVbfmt(folder, {"Model.bas"});
+  ASSERT_EQ(model.status, 0) << model.err;
+  ASSERT_NE(model.out, source);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (std::size_t i = 0; i < kFiles; ++i) makeFile(folder / ("File" + std::to_string(i) + ".bas"), source);
+    std::vector<Process> runs;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      runs.push_back(startProgram(vbfmtCommand(folder, {"-i", "File" + std::to_string(i) + ".bas"})));
+    }
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      const Outcome outcome = runs[i].wait();
+      EXPECT_EQ(outcome.status, 0) << i << ": " << outcome.err;
+      EXPECT_EQ(outcome.err, "") << i;
+    }
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      EXPECT_TRUE(readBytes(folder / ("File" + std::to_string(i) + ".bas")) == model.out) << i;
+    }
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+  }
+}
+
+// Extended attributes and access control lists: a rewritten file keeps
+// them all, byte for byte, and its mode; no group gains a right.
+TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
+  const fs::path probe = caseFolder("probe") / "probe";
+  makeFile(probe, "");
+  if (std::system(("setfattr -n user.probe -v 1 " + quoted(probe) + " 2>/dev/null && setfacl -m u:" +
+                   std::to_string(kNobody) + ":r " + quoted(probe) + " 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "the temporary folder's filesystem keeps no user attributes or access control lists, or "
+                    "setfattr and setfacl (packages attr and acl) are missing";
+  }
+  const std::string nobody = std::to_string(kNobody);
+  const std::string shared = std::to_string(kSharedGroup);
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::string setup;  // shell commands, FILE standing for the file's path
+    bool asNobody;      // the file and its folder nobody's, and run as nobody
+  };
+  const std::vector<Case> cases = {
+      {"an ACL granting a user more than the group", 0640, "setfacl -m u:" + nobody + ":rw FILE", false},
+      {"an ACL with a named group and a narrow mask", 0640, "setfacl -m g:" + shared + ":rw,m::r FILE", false},
+      {"user attributes", 0644, "setfattr -n user.origin -v Tokyo FILE && setfattr -n user.empty FILE", false},
+      {"both, with set-group-ID", 02770,
+       "setfacl -m u:" + nobody + ":r FILE && setfattr -n user.tag -v 0x00ff FILE", false},
+      {"a default ACL on the folder, none on the file", 0600, "setfacl -d -m u:" + nobody + ":rwx FOLDER", false},
+      {"run as nobody", 0660, "setfacl -m g:" + shared + ":r FILE && setfattr -n user.by -v nobody FILE", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && !runningAsRoot()) continue;
+    const fs::path folder = caseFolder("attributes" + std::to_string(i));
+    const fs::path path = folder / "Main.bas";
+    makeFile(path, kMain, c.mode);
+    if (c.asNobody) {
+      ASSERT_EQ(chown(folder.c_str(), kNobody, kNogroup), 0);
+      ASSERT_EQ(chown(path.c_str(), kNobody, kSharedGroup), 0);
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    }
+    std::string setup = std::regex_replace(c.setup, std::regex("FILE"), quoted(path));
+    shell(std::regex_replace(setup, std::regex("FOLDER"), quoted(folder)));
+    const Attributes before = attributesOf(path);
+    const struct stat info = statOf(path);
+
+    const Outcome outcome = runVbfmt(folder, {"-i", "Main.bas"}, {.unprivileged = c.asNobody});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readBytes(path), kMainFormatted);
+    const struct stat after = statOf(path);
+    EXPECT_NE(after.st_ino, info.st_ino) << "not rewritten as a new file";
+    EXPECT_EQ(after.st_mode & 07777, info.st_mode & 07777);
+    EXPECT_EQ(after.st_gid, info.st_gid);
+    EXPECT_EQ(attributesOf(path), before);
+  }
 }
 
 }  // namespace

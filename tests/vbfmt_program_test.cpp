@@ -1,6 +1,7 @@
 // The built vbfmt, run in scratch folders: the golden modules, the options,
 // standard input, and every way a run can fail, with its exit status and
 // messages.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -186,6 +187,29 @@ TEST_F(VbfmtTest, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.out, "vbfmt " VBFMT_EXPECTED_VERSION "\n");
+}
+
+// Standard output that cannot be written (here, a full disk): the failure
+// is said once, however many files there were to report, and the status
+// is 2; --help and --version fail too.
+TEST_F(VbfmtTest, StandardOutputThatCannotBeWritten) {
+  for (int i = 0; i < 5; ++i) writeBytes(dir_ / ("m" + std::to_string(i) + ".bas"), "Sub A()\nx\nEnd Sub\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--check", "."}, {"--diff", "-j", "1", "."}, {"m0.bas"}, {"--infer", "."}, {"--help"}, {"--version"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    std::vector<std::string> all{"--no-editorconfig"};
+    all.insert(all.end(), args.begin(), args.end());
+    Command command{.binary = VBFMT_BINARY, .args = all, .folder = dir_};
+    command.prepareChild = [] {
+      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      return full >= 0 && dup2(full, STDOUT_FILENO) == STDOUT_FILENO;
+    };
+    const Outcome outcome = runProgram(command);
+    const std::string name = testing::PrintToString(args);
+    EXPECT_EQ(outcome.status, 2) << name;
+    EXPECT_EQ(outcome.err, "vbfmt: standard output: No space left on device\n") << name;
+  }
 }
 
 TEST_F(VbfmtTest, UsageErrors) {

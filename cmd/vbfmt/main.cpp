@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
   }
   // With no line read, any section would be made-up defaults.
   if (options.mode == Mode::kInfer && !run.stopped && tally.lines() == 0) {
-    std::fputs("vbfmt: no code lines read to infer a style from; no section printed\n", stderr);
+    std::fputs("vbfmt: no lines read to infer a style from; no section printed\n", stderr);
     status = kFailure;
   } else if (options.mode == Mode::kInfer && !run.stopped) {
     const Style preferred = styleOf(options.style);
