@@ -186,20 +186,40 @@ TEST(ClassifyStatement, MiddleLinesNameTheirKeyword) {
   EXPECT_EQ(classifyStatement("ELSEIF a Then", false).keyword, "ElseIf");
 }
 
+// The last rows are names in double-byte code pages: エラー and ー処理 in
+// Shift-JIS, whose second bytes may be '[' or ']'; a blank or '(' is never
+// such a byte.
 TEST(IsLineLabel, NamesThatAreNoStatement) {
   const struct {
     std::string_view text;
     bool label;
   } cases[] = {
-      {"EH", true},    {"Err_Handler", true}, {"L1", true},     {"x", true},     {"Else", false},
-      {"END", false},  {"Resume", false},     {"Next", false},  {"Loop", false}, {"Do", false},
-      {"Wend", false}, {"Return", false},     {"Stop", false},  {"Beep", false}, {"10", false},
-      {"1x", false},   {"a.b", false},        {"x = 1", false}, {"", false},     {"_x", false},
-      // Names in double-byte code pages: エラー and ー処理 in Shift-JIS,
-      // whose second bytes may be '[' or ']'; a blank or '(' is never such
-      // a byte.
-      {"\x83G\x83\x89\x81[", true}, {"E\x81[\x8F\x88", true}, {"\x81]x", true},
-      {"\xE9 x", false},            {"a\x81(", false},        {"a[", false},
+      {"EH", true},
+      {"Err_Handler", true},
+      {"L1", true},
+      {"x", true},
+      {"Else", false},
+      {"END", false},
+      {"Resume", false},
+      {"Next", false},
+      {"Loop", false},
+      {"Do", false},
+      {"Wend", false},
+      {"Return", false},
+      {"Stop", false},
+      {"Beep", false},
+      {"10", false},
+      {"1x", false},
+      {"a.b", false},
+      {"x = 1", false},
+      {"", false},
+      {"_x", false},
+      {"\x83G\x83\x89\x81[", true},
+      {"E\x81[\x8F\x88", true},
+      {"\x81]x", true},
+      {"\xE9 x", false},
+      {"a\x81(", false},
+      {"a[", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isLineLabel(c.text), c.label) << c.text;
 }

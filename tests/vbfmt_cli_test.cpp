@@ -309,9 +309,10 @@ TEST_F(TreeTest, DiffNamesThePathsAsGiven) {
             "--- src/A.BAS\t\n+++ src/A.BAS\t\n--- src/Forms/Main.frm\t\n+++ src/Forms/Main.frm\t\n"
             "--- src/z.bas\t\n+++ src/z.bas\t\n--- ./lib/c.ctl\t\n+++ ./lib/c.ctl\t\n");
   // One hunk, whole, for a file.
-  EXPECT_NE(diff.out.find("--- ./lib/c.ctl\t\n+++ ./lib/c.ctl\t\n@@ -1,4 +1,4 @@\n Sub C()\n-\tFor i = 1 To 2\n-\tNext\n"
-                          "+    For i = 1 To 2\n+    Next\n End Sub\n"),
-            std::string::npos)
+  EXPECT_NE(
+      diff.out.find("--- ./lib/c.ctl\t\n+++ ./lib/c.ctl\t\n@@ -1,4 +1,4 @@\n Sub C()\n-\tFor i = 1 To 2\n-\tNext\n"
+                    "+    For i = 1 To 2\n+    Next\n End Sub\n"),
+      std::string::npos)
       << diff.out;
   expectTree(false);
 }
@@ -581,7 +582,10 @@ TEST_F(CliTest, EditorconfigSettings) {
        {},
        false,
        {"--use-tabs"}},
-      {"unset in a deeper file", {{".", top}, {"sub", "[*.bas]\nvbfmt_indent_case = unset\n"}}, {}, false,
+      {"unset in a deeper file",
+       {{".", top}, {"sub", "[*.bas]\nvbfmt_indent_case = unset\n"}},
+       {},
+       false,
        {"--indent-width", "2"}},
       {"vbfmt's own keys",
        {{".",
@@ -747,8 +751,7 @@ TEST_F(CliTest, InferPrintsNothingWhenNothingWasRead) {
     const Outcome infer = run({"--infer", c.folder});
     EXPECT_EQ(infer.status, 2) << c.folder;
     EXPECT_EQ(infer.out, "") << c.folder;
-    EXPECT_EQ(infer.err, c.faults + "vbfmt: no lines read to infer a style from; no section printed\n")
-        << c.folder;
+    EXPECT_EQ(infer.err, c.faults + "vbfmt: no lines read to infer a style from; no section printed\n") << c.folder;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <fnmatch.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1254,8 +1254,8 @@ TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
 TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
   const fs::path probe = caseFolder("probe") / "probe";
   makeFile(probe, "");
-  if (std::system(("setfattr -n user.probe -v 1 " + quoted(probe) + " 2>/dev/null && setfacl -m u:" +
-                   std::to_string(kNobody) + ":r " + quoted(probe) + " 2>/dev/null")
+  if (std::system(("setfattr -n user.probe -v 1 " + quoted(probe) +
+                   " 2>/dev/null && setfacl -m u:" + std::to_string(kNobody) + ":r " + quoted(probe) + " 2>/dev/null")
                       .c_str()) != 0) {
     GTEST_SKIP() << "the temporary folder's filesystem keeps no user attributes or access control lists, or "
                     "setfattr and setfacl (packages attr and acl) are missing";
@@ -1272,8 +1272,8 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
       {"an ACL granting a user more than the group", 0640, "setfacl -m u:" + nobody + ":rw FILE", false},
       {"an ACL with a named group and a narrow mask", 0640, "setfacl -m g:" + shared + ":rw,m::r FILE", false},
       {"user attributes", 0644, "setfattr -n user.origin -v Tokyo FILE && setfattr -n user.empty FILE", false},
-      {"both, with set-group-ID", 02770,
-       "setfacl -m u:" + nobody + ":r FILE && setfattr -n user.tag -v 0x00ff FILE", false},
+      {"both, with set-group-ID", 02770, "setfacl -m u:" + nobody + ":r FILE && setfattr -n user.tag -v 0x00ff FILE",
+       false},
       {"a default ACL on the folder, none on the file", 0600, "setfacl -d -m u:" + nobody + ":rwx FOLDER", false},
       {"run as nobody", 0660, "setfacl -m g:" + shared + ":r FILE && setfattr -n user.by -v nobody FILE", true},
   };

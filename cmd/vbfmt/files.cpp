@@ -16,9 +16,9 @@
 #include <set>
 #include <utility>
 
+#include "attributes.h"
 #include "common/io.h"
 #include "common/text.h"
-#include "attributes.h"
 #include "temporary.h"
 
 // ---- Finding files -----------------------------------------------------------
@@ -127,11 +127,15 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
   std::set<std::string> seenLinks;
   for (std::string& path : found) {
     struct stat info {};
-    char entry[PATH_MAX];
-    const bool first = path == "-" || stat(path.c_str(), &info) != 0 ||
-                       (info.st_nlink > 1 && realpath(path.c_str(), entry) != nullptr
-                            ? seenLinks.emplace(entry).second
-                            : seen.emplace(info.st_dev, info.st_ino).second);
+    bool first = true;
+    if (path != "-" && stat(path.c_str(), &info) == 0) {
+      char entry[PATH_MAX];
+      if (info.st_nlink > 1 && realpath(path.c_str(), entry) != nullptr) {
+        first = seenLinks.emplace(entry).second;
+      } else {
+        first = seen.emplace(info.st_dev, info.st_ino).second;
+      }
+    }
     if (first) files.push_back(std::move(path));
   }
   return files;
@@ -224,8 +228,7 @@ std::string giveOwnerAndGroup(int fd, const FileIdentity& read) {
 // writing and changing the owner both clear them. The new file stays
 // mode 600 until it has the original's access control list, so that it
 // never gives anyone more than the original did. Returns "" or the reason.
-std::string writeTemporary(TemporaryFile& temporary, std::string_view text, int original,
-                           const FileIdentity& read) {
+std::string writeTemporary(TemporaryFile& temporary, std::string_view text, int original, const FileIdentity& read) {
   const int fd = temporary.descriptor();
   std::string failure;
   if (const int error = writeAll(fd, text)) failure = reason(error);

@@ -40,6 +40,5 @@ std::string_view encodingName(MarkedEncoding encoding) {
 std::string unsupportedEncodingReason(std::string_view source) {
   const MarkedEncoding encoding = markedEncoding(source);
   if (encoding == MarkedEncoding::kNone || encoding == MarkedEncoding::kUtf8) return {};
-  return std::string(encodingName(encoding)) +
-         " text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8";
+  return std::string(encodingName(encoding)) + " text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8";
 }
