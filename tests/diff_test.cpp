@@ -115,12 +115,12 @@ TEST(UnifiedDiffTest, HeaderNames) {
       {"Module1.bas", "Module1.bas"},
       {"Standard EXE Version/Form 1.frm", "Standard EXE Version/Form 1.frm"},
       {"caf\xE9/\x83G.bas", "caf\xE9/\x83G.bas"},
-      {"a\tb.bas", "\"a\\tb.bas\""},
-      {"line\nend.bas", "\"line\\nend.bas\""},
-      {"cr\r.bas", "\"cr\\r.bas\""},
-      {"say \"hi\".bas", "\"say \\\"hi\\\".bas\""},
-      {"back\\slash.bas", "\"back\\\\slash.bas\""},
-      {"bell\a\x01\x7F.bas", "\"bell\\a\\001\\177.bas\""},
+      {"a\tb.bas", R"("a\tb.bas")"},
+      {"line\nend.bas", R"("line\nend.bas")"},
+      {"cr\r.bas", R"("cr\r.bas")"},
+      {"say \"hi\".bas", R"("say \"hi\".bas")"},
+      {"back\\slash.bas", R"("back\\slash.bas")"},
+      {"bell\a\x01\x7F.bas", R"("bell\a\001\177.bas")"},
   };
   for (const auto& c : cases) {
     const std::string header = "--- " + std::string(c.name) + "\t\n+++ " + std::string(c.name) + "\t\n";

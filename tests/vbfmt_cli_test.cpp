@@ -451,8 +451,8 @@ TEST_F(CliTest, WideTextIsRefusedByEveryAction) {
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"w.bas", utf16}, {"w32.bas", utf32}}) {
     write(name, bytes);
     const std::string encoding = name == "w.bas" ? "UTF-16LE" : "UTF-32LE";
-    const std::string message =
-        "vbfmt: " + name + ": " + encoding + " text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8\n";
+    std::string message = "vbfmt: " + name + ": ";
+    message.append(encoding).append(" text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8\n");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {name}, {"-i", name}, {"--check", name}, {"--diff", name}, {"--infer", name}}) {
       const Outcome outcome = run(args);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -40,6 +41,10 @@ int shouldCopy(const char* name, error_context* context) {
 }  // namespace
 
 std::string copyExtendedAttributes(int from, int to) {
+  // libattr reads /etc/xattr.conf into a list of its own the first time it
+  // is asked, with no lock: threads that copy at once must not race there.
+  static std::once_flag configured;
+  std::call_once(configured, [] { attr_copy_action("", nullptr); });
   std::string current;
   std::string failed;
   Failure failure{{noteFailure, nullptr, nullptr}, &current, &failed, 0};
