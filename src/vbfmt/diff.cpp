@@ -42,38 +42,16 @@ std::string headerName(std::string_view path) {
       continue;
     }
     quoted.push_back('\\');
-    switch (c) {
-      case '\a':
-        quoted.push_back('a');
-        break;
-      case '\b':
-        quoted.push_back('b');
-        break;
-      case '\t':
-        quoted.push_back('t');
-        break;
-      case '\n':
-        quoted.push_back('n');
-        break;
-      case '\v':
-        quoted.push_back('v');
-        break;
-      case '\f':
-        quoted.push_back('f');
-        break;
-      case '\r':
-        quoted.push_back('r');
-        break;
-      case '"':
-      case '\\':
-        quoted.push_back(c);
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        quoted.push_back(static_cast<char>('0' + (byte >> 6U)));
-        quoted.push_back(static_cast<char>('0' + ((byte >> 3U) & 7U)));
-        quoted.push_back(static_cast<char>('0' + (byte & 7U)));
-      }
+    constexpr std::string_view kNamedControls = "\a\b\t\n\v\f\r";
+    constexpr std::string_view kTheirLetters = "abtnvfr";
+    const std::size_t named = kNamedControls.find(c);
+    if (named != std::string_view::npos) {
+      quoted.push_back(kTheirLetters[named]);
+    } else if (c == '"' || c == '\\') {
+      quoted.push_back(c);
+    } else {  // in octal, three digits
+      const auto byte = static_cast<unsigned char>(c);
+      for (const unsigned shift : {6U, 3U, 0U}) quoted.push_back(static_cast<char>('0' + ((byte >> shift) & 7U)));
     }
   }
   quoted.push_back('"');

@@ -20,21 +20,8 @@ MarkedEncoding markedEncoding(std::string_view source) {
 }
 
 std::string_view encodingName(MarkedEncoding encoding) {
-  switch (encoding) {
-    case MarkedEncoding::kNone:
-      return "";
-    case MarkedEncoding::kUtf8:
-      return "UTF-8";
-    case MarkedEncoding::kUtf16LittleEndian:
-      return "UTF-16LE";
-    case MarkedEncoding::kUtf16BigEndian:
-      return "UTF-16BE";
-    case MarkedEncoding::kUtf32LittleEndian:
-      return "UTF-32LE";
-    case MarkedEncoding::kUtf32BigEndian:
-      return "UTF-32BE";
-  }
-  return "";
+  constexpr std::array<std::string_view, 6> kNames = {"", "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"};
+  return kNames[static_cast<std::size_t>(encoding)];
 }
 
 std::string unsupportedEncodingReason(std::string_view source) {
