@@ -36,6 +36,7 @@
 
   const DEFAULT_NAME = 'Module1.bas';
   const DEBOUNCE_MS = 250;
+  const MAX_LINK = 2000000;  // Chromium's longest URL is 2 MiB
 
   // ---- Bytes and text ---------------------------------------------------------
   // A file is bytes; the page shows them as text and turns edited text back
@@ -332,7 +333,14 @@
     flushEdit();
     applyOptions();
     const started = performance.now();
-    state.result = formatBytes(state.bytes, force.checked);
+    try {
+      state.result = formatBytes(state.bytes, force.checked);
+    } catch (error) {
+      // The library failed: it ran out of memory.
+      state.notice = `${state.name}: cannot be formatted in this page (${error}); reloading the page starts afresh`;
+      showStatus();
+      return;
+    }
     const took = performance.now() - started;
     render(took);
     document.body.dataset.formats = String(Number(document.body.dataset.formats) + 1);
@@ -481,7 +489,14 @@
 
   function share() {
     flushEdit();
-    history.replaceState(null, '', '#' + shareFragment());
+    const fragment = shareFragment();
+    if (fragment.length > MAX_LINK) {
+      state.notice = `The code is too large for a share link (${fragment.length.toLocaleString('en')} characters; ` +
+          `browsers take about ${MAX_LINK.toLocaleString('en')})`;
+      showStatus();
+      return;
+    }
+    history.replaceState(null, '', '#' + fragment);
     const field = $('share-link');
     field.value = location.href;
     field.hidden = false;
@@ -529,11 +544,11 @@
       if (event.target.files.length > 0) loadFile(event.target.files[0]);
       event.target.value = '';
     });
-    const work = $('work');
-    work.addEventListener('dragover', (event) => {
+    // A file dropped anywhere on the page is opened, not shown by the browser instead of the page.
+    document.addEventListener('dragover', (event) => {
       if (event.dataTransfer.types.includes('Files')) event.preventDefault();
     });
-    work.addEventListener('drop', (event) => {
+    document.addEventListener('drop', (event) => {
       if (event.dataTransfer.files.length === 0) return;
       event.preventDefault();
       loadFile(event.dataTransfer.files[0]);

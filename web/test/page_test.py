@@ -373,12 +373,13 @@ class PageTest(unittest.TestCase):
         path.write_bytes(edited)
         self.assertEqual(self.download()[1], vbfmt(['--no-editorconfig', str(path)])[1])
 
-        # Typed into an empty pane, code gets CR LF line ends.
+        # Typed into an empty pane, code gets CR LF line ends. (Typing is
+        # slow under load: the page may format before the last key.)
         self.open()
-        area = self.browser.find_element(By.ID, 'source')
-        self.after_format(lambda: area.send_keys('Sub Typed()\nx = 1\nEnd Sub\n'))
+        self.browser.find_element(By.ID, 'source').send_keys('Sub Typed()\nx = 1\nEnd Sub\n')
+        typed = b'Sub Typed()\r\n    x = 1\r\nEnd Sub\r\n'
+        WebDriverWait(self.browser, 20).until(lambda _: self.page_bytes('resultBytes') == typed)
         self.assertEqual(self.page_bytes('sourceBytes'), b'Sub Typed()\r\nx = 1\r\nEnd Sub\r\n')
-        self.assertEqual(self.page_bytes('resultBytes'), b'Sub Typed()\r\n    x = 1\r\nEnd Sub\r\n')
 
     def test_every_byte_is_kept(self):
         # A NUL, a CR inside a line, trailing blanks, tabs, no line end at the end.
