@@ -248,7 +248,9 @@
       label.className = 'option';
       label.title = `${row.key} (vbfmt ${row.flag})`;
       const name = document.createElement('span');
-      name.textContent = row.label;
+      const key = document.createElement('code');
+      key.textContent = row.key;
+      name.append(row.label + ' ', key);
       const select = document.createElement('select');
       select.id = 'option-' + row.key;
       select.name = row.key;
@@ -394,6 +396,9 @@
       return item;
     }));
     $('fault-box').hidden = faults.length === 0;
+    $('fault-note').textContent = (force.checked
+      ? 'The blocks do not balance; formatted anyway, as well as the faults allow.'
+      : 'The blocks do not balance, so vbfmt leaves the file as it is.') + ' Click a fault to see its line.';
     state.internalError = internalError;
     if (!diffPane.hidden) renderDiff();
     state.took = took;
