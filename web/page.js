@@ -231,6 +231,8 @@
     lost: 0,  // characters the last edit could not write in the encoding
     name: DEFAULT_NAME,
     result: null,  // {text, faults, internalError} of the last format
+    took: undefined,  // how long it took, in milliseconds
+    internalError: false,  // the last result broke the library's promise
     notice: '',  // what went wrong with the last file or link
     editPending: null,  // the timer of an edit not yet taken
   };
@@ -272,7 +274,7 @@
 
   // The options that differ from the defaults, as [key, value].
   function chosenOptions() {
-    return OPTIONS.map((row) => [row.key, selectOf(row).value]).filter(([key, value], i) => value !== OPTIONS[i].byDefault);
+    return OPTIONS.filter((row) => selectOf(row).value !== row.byDefault).map((row) => [row.key, selectOf(row).value]);
   }
 
   function applyOptions() {
@@ -322,8 +324,9 @@
 
   async function loadFile(file) {
     try {
-      loadBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+      const bytes = new Uint8Array(await file.arrayBuffer());
       state.notice = '';
+      loadBytes(bytes, file.name);
     } catch (error) {
       state.notice = `${file.name}: cannot be read (${error.message})`;
     }
@@ -528,7 +531,8 @@
     }
     force.checked = params.get('force') === 'true';
     loadBytes(bytes, params.get('name') || DEFAULT_NAME);
-    state.notice = unusable.length > 0 ? `The link's ${unusable.join(', ')}: not a value vbfmt can use; the default is shown` : '';
+    state.notice = unusable.length === 0 ? ''
+      : `The link's ${unusable.join(', ')}: not a value vbfmt can use; the default is shown`;
     showStatus();
     return true;
   }
