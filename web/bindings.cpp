@@ -1,0 +1,87 @@
+// The playground page's bindings: Playground as the page's JavaScript sees
+// it. Bytes cross as Uint8Array, copied out of the module's memory, so that
+// no byte of a file is read as text on the way; the document's bytes are
+// written straight into the room Playground gives them.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playground.h"
+
+namespace {
+
+using emscripten::val;
+
+// A Uint8Array holding a copy of `bytes`.
+val bytesOf(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  return val(emscripten::typed_memory_view(bytes.size(), data)).call<val>("slice");
+}
+
+// Faults as [{line, message}], the message as bytes.
+val faultsOf(const std::vector<Fault>& faults) {
+  val list = val::array();
+  for (const Fault& fault : faults) {
+    val item = val::object();
+    item.set("line", static_cast<double>(fault.line));
+    item.set("message", bytesOf(fault.message));
+    list.call<void>("push", item);
+  }
+  return list;
+}
+
+bool set(Playground& playground, const std::string& key, const std::string& value) {
+  return playground.set(key, value);
+}
+
+// A Uint8Array over the document's room, for the caller to fill at once:
+// it is good only until the module's memory next grows.
+val sourceRoom(Playground& playground, double size) {
+  auto* data = reinterpret_cast<unsigned char*>(playground.sourceRoom(static_cast<std::size_t>(size)));
+  return val(emscripten::typed_memory_view(static_cast<std::size_t>(size), data));
+}
+
+// {text, faults, internalError}
+val format(Playground& playground, bool force) {
+  const FormatResult& result = playground.format(force);
+  val out = val::object();
+  out.set("text", bytesOf(result.text));
+  out.set("faults", faultsOf(result.faults));
+  out.set("internalError", result.internalError);
+  return out;
+}
+
+// {faults, lines, kept, settings}
+val infer(const Playground& playground) {
+  const Inference inference = playground.infer();
+  val out = val::object();
+  out.set("faults", faultsOf(inference.faults));
+  out.set("lines", static_cast<double>(inference.lines));
+  out.set("kept", static_cast<double>(inference.kept));
+  out.set("settings", inference.settings);
+  return out;
+}
+
+val diff(const Playground& playground, const std::string& name) { return bytesOf(playground.diff(name)); }
+
+std::string editorConfigSection(const Playground& playground) { return playground.editorConfigSection(); }
+
+std::string version() { return VBFMT_VERSION; }
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(vbfmt) {
+  emscripten::class_<Playground>("Playground")
+      .constructor<>()
+      .function("set", &set)
+      .function("clear", &Playground::clear)
+      .function("sourceRoom", &sourceRoom)
+      .function("format", &format)
+      .function("infer", &infer)
+      .function("diff", &diff)
+      .function("editorConfigSection", &editorConfigSection);
+  emscripten::function("version", &version);
+}

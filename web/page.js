@@ -1,0 +1,607 @@
+// The vbfmt playground's script: keeps the source as the bytes of a file,
+// formats them with vbfmt's library (vbfmt.js, a Playground of it) under the
+// options chosen, and shows the result beside the source, the faults, the
+// unified diff and the .editorconfig section. Share links carry the bytes
+// and options in the URL fragment; nothing is sent anywhere.
+'use strict';
+
+(() => {
+  // ---- The style options ----------------------------------------------------
+  // One row a key, under its .editorconfig name, with the values the page
+  // offers (value, label) and vbfmt's default; `inferred` rows are those
+  // "Infer from the code" sets. A key vbfmt learns to read is one row more.
+  const widths = Array.from({length: 16}, (_, i) => [String(i + 1), String(i + 1)]);
+  const OPTIONS = [
+    {key: 'indent_style', label: 'Indent with', flag: '--use-tabs, --use-spaces', byDefault: 'space', inferred: true,
+     values: [['space', 'spaces'], ['tab', 'tabs']]},
+    {key: 'indent_size', label: 'Indent width', flag: '--indent-width N', byDefault: '4', inferred: true,
+     values: [...widths, ['tab', 'the tab width']]},
+    {key: 'tab_width', label: 'Tab width', flag: '--tab-width N', byDefault: 'unset', inferred: true,
+     values: [['unset', 'the indent width'], ...widths]},
+    {key: 'vbfmt_indent_case', label: 'Case lines', flag: '--indent-case, --no-indent-case', byDefault: 'false',
+     inferred: true, values: [['false', 'level with Select Case'], ['true', 'a level in']]},
+    {key: 'vbfmt_indent_procedure_body', label: 'Procedure, Type and Enum bodies',
+     flag: '--indent-procedure-body, --no-indent-procedure-body', byDefault: 'true', inferred: true,
+     values: [['true', 'a level in'], ['false', 'level with their first line']]},
+    {key: 'vbfmt_indent_with', label: 'With bodies', flag: '--indent-with, --no-indent-with', byDefault: 'true',
+     inferred: true, values: [['true', 'a level in'], ['false', 'level with With']]},
+    {key: 'vbfmt_directives', label: '#If lines', flag: '--directives=indent|flat|column1', byDefault: 'indent',
+     inferred: true, values: [['indent', 'level with the code, arms a level in'],
+                              ['flat', 'level with the code, and their arms'],
+                              ['column1', 'in column 1, arms level with the code']]},
+    {key: 'vbfmt_keep_file_style', label: "The file's own style", flag: '--keep-file-style, --no-keep-file-style',
+     byDefault: 'false', inferred: false,
+     values: [['false', 'not kept'], ['true', 'kept: the style most of its lines follow']]},
+  ];
+
+  const DEFAULT_NAME = 'Module1.bas';
+  const DEBOUNCE_MS = 250;
+  const MAX_LINK = 2000000;  // Chromium's longest URL is 2 MiB
+
+  // ---- Bytes and text ---------------------------------------------------------
+  // A file is bytes; the page shows them as text and turns edited text back
+  // into bytes in the file's own encoding. UTF-8 when the file has a byte
+  // order mark or 8-bit text that is valid UTF-8, Windows-1252 (the code
+  // page VB6 saves in) otherwise: either reads every byte and gives it back.
+
+  const utf8Strict = new TextDecoder('utf-8', {fatal: true, ignoreBOM: true});
+  const utf8 = new TextDecoder('utf-8', {ignoreBOM: true});
+  const ansi = new TextDecoder('windows-1252');
+  const ansiHigh = new Map();  // Windows-1252's characters for bytes 0x80 to 0x9F
+  for (let b = 0x80; b < 0xa0; ++b) ansiHigh.set(ansi.decode(Uint8Array.of(b)).charCodeAt(0), b);
+
+  function hasByteOrderMark(bytes) {
+    return bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+  }
+
+  function isAscii(bytes) {
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] >= 0x80) return false;
+    }
+    return true;
+  }
+
+  // The encoding the bytes of a file are read in.
+  function encodingOf(bytes) {
+    if (hasByteOrderMark(bytes)) return 'UTF-8';
+    if (isAscii(bytes)) return 'Windows-1252';
+    try {
+      utf8Strict.decode(bytes);
+      return 'UTF-8';
+    } catch (e) {
+      return 'Windows-1252';
+    }
+  }
+
+  // The text of `bytes` in `encoding`; a byte order mark stays, as U+FEFF.
+  function decode(bytes, encoding) {
+    return (encoding === 'UTF-8' ? utf8 : ansi).decode(bytes);
+  }
+
+  function ansiByte(code) {
+    if (code < 0x80 || (code >= 0xa0 && code < 0x100)) return code;
+    const high = ansiHigh.get(code);
+    return high === undefined ? -1 : high;
+  }
+
+  function fitsAnsi(text) {
+    for (let i = 0; i < text.length; ++i) {
+      if (ansiByte(text.charCodeAt(i)) < 0) return false;
+    }
+    return true;
+  }
+
+  // `text` as bytes in `encoding`, and how many characters it could not
+  // hold (written as '?').
+  function encode(text, encoding) {
+    if (encoding === 'UTF-8') return {bytes: new TextEncoder().encode(text), lost: 0};
+    const bytes = new Uint8Array(text.length);
+    let size = 0;
+    let lost = 0;
+    for (let i = 0; i < text.length; ++i) {
+      const code = text.charCodeAt(i);
+      let byte = ansiByte(code);
+      if (byte < 0) {
+        byte = 0x3f;
+        ++lost;
+        if (code >= 0xd800 && code < 0xdc00 && i + 1 < text.length) ++i;  // one '?' for a surrogate pair
+      }
+      bytes[size++] = byte;
+    }
+    return {bytes: bytes.subarray(0, size), lost};
+  }
+
+  // ---- Lines and their ends ---------------------------------------------------
+  // A textarea holds LF line ends only, so the source pane shows the lines
+  // and each line's own end (LF or CR LF) is kept aside; a CR that ends no
+  // line is shown as U+240D, which a textarea keeps. After an edit, the
+  // lines before and after the edited ones keep their ends, and new lines
+  // take the end most lines have.
+
+  const LONE_CR = '\u240d';
+
+  // {lines, ends}: ends[i] follows lines[i]; the last line has none.
+  function toShown(text) {
+    const lines = text.split('\n');
+    const ends = [];
+    for (let i = 0; i + 1 < lines.length; ++i) {
+      if (lines[i].endsWith('\r')) {
+        lines[i] = lines[i].slice(0, -1);
+        ends.push('\r\n');
+      } else {
+        ends.push('\n');
+      }
+    }
+    for (let i = 0; i < lines.length; ++i) {
+      if (lines[i].includes('\r')) lines[i] = lines[i].replaceAll('\r', LONE_CR);
+    }
+    return {lines, ends};
+  }
+
+  function fromShown(shown) {
+    const parts = [];
+    shown.lines.forEach((line, i) => {
+      parts.push(line.includes(LONE_CR) ? line.replaceAll(LONE_CR, '\r') : line);
+      if (i < shown.ends.length) parts.push(shown.ends[i]);
+    });
+    return parts.join('');
+  }
+
+  function usualEnd(ends) {
+    let crlf = 0;
+    for (const end of ends) crlf += end === '\r\n' ? 1 : 0;
+    return ends.length > 0 && 2 * crlf < ends.length ? '\n' : '\r\n';
+  }
+
+  // The ends for `lines`, an edit of `old` ({lines, ends}).
+  function endsAfterEdit(old, lines) {
+    const n = lines.length;
+    const m = old.lines.length;
+    let prefix = 0;
+    while (prefix < n && prefix < m && lines[prefix] === old.lines[prefix]) ++prefix;
+    let suffix = 0;
+    while (suffix < n - prefix && suffix < m - prefix && lines[n - 1 - suffix] === old.lines[m - 1 - suffix]) ++suffix;
+    const usual = usualEnd(old.ends);
+    const ends = [];
+    for (let k = 0; k + 1 < n; ++k) {
+      if (k < prefix && k < old.ends.length) {
+        ends.push(old.ends[k]);  // after a line kept from the start
+      } else if (k + 1 >= n - suffix && k + m - n >= 0) {
+        ends.push(old.ends[k + m - n]);  // before a line kept from the end
+      } else {
+        ends.push(usual);
+      }
+    }
+    return ends;
+  }
+
+  // The lines of `text`, each with its line end.
+  function linesOf(text) {
+    return text.match(/[^\n]*\n|[^\n]+$/g) || [];
+  }
+
+  function describeEnds(ends) {
+    const crlf = ends.filter((end) => end === '\r\n').length;
+    if (ends.length === 0) return 'no line ends';
+    if (crlf === ends.length) return 'CR LF';
+    return crlf === 0 ? 'LF' : 'CR LF and LF';
+  }
+
+  // ---- Share links ------------------------------------------------------------
+  // #code=BASE64URL&KEY=VALUE...: the bytes, then the options that differ
+  // from vbfmt's defaults under their .editorconfig names; then the file's
+  // name and the choice to format anyway, when they are not the defaults.
+
+  function toBase64Url(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  // The bytes of base64url `text`, with or without padding; null if it is
+  // not base64url.
+  function fromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*={0,2}$/.test(text) || text.replace(/=+$/, '').length % 4 === 1) return null;
+    const base64 = text.replace(/=+$/, '').replace(/-/g, '+').replace(/_/g, '/');
+    const binary = atob(base64 + '='.repeat((4 - (base64.length % 4)) % 4));
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // ---- The page ---------------------------------------------------------------
+
+  const $ = (id) => document.getElementById(id);
+  const sourceArea = $('source');
+  const beforePane = $('before');
+  const resultPane = $('result');
+  const diffPane = $('diff');
+  const sides = $('sides');
+  const faultList = $('faults');
+  const force = $('force');
+  const nameInput = $('name');
+  const status = $('status');
+
+  const state = {
+    bytes: new Uint8Array(0),  // the source, as its file holds it
+    encoding: 'Windows-1252',
+    shown: {lines: [''], ends: []},  // the source as the source pane shows it
+    lost: 0,  // characters the last edit could not write in the encoding
+    name: DEFAULT_NAME,
+    result: null,  // {text, faults, internalError} of the last format
+    took: undefined,  // how long it took, in milliseconds
+    internalError: false,  // the last result broke the library's promise
+    notice: '',  // what went wrong with the last file or link
+    editPending: null,  // the timer of an edit not yet taken
+  };
+
+  let playground = null;  // the library's Playground, once the module is ready
+
+  function selectOf(row) {
+    return $('option-' + row.key);
+  }
+
+  function buildOptions() {
+    const box = $('options');
+    for (const row of OPTIONS) {
+      const label = document.createElement('label');
+      label.className = 'option';
+      label.title = `${row.key} (vbfmt ${row.flag})`;
+      const name = document.createElement('span');
+      const key = document.createElement('code');
+      key.textContent = row.key;
+      name.append(row.label + ' ', key);
+      const select = document.createElement('select');
+      select.id = 'option-' + row.key;
+      select.name = row.key;
+      for (const [value, text] of row.values) {
+        const option = document.createElement('option');
+        option.value = value;
+        option.textContent = value === row.byDefault ? `${text} (default)` : text;
+        select.append(option);
+      }
+      select.value = row.byDefault;
+      select.addEventListener('change', () => {
+        state.notice = '';
+        formatNow();
+      });
+      label.append(name, select);
+      box.append(label);
+    }
+  }
+
+  // The options that differ from the defaults, as [key, value].
+  function chosenOptions() {
+    return OPTIONS.filter((row) => selectOf(row).value !== row.byDefault).map((row) => [row.key, selectOf(row).value]);
+  }
+
+  function applyOptions() {
+    playground.clear();
+    for (const [key, value] of chosenOptions()) playground.set(key, value);
+    $('editorconfig').textContent = playground.editorConfigSection();
+  }
+
+  // Formats `bytes` with the library: what the page times.
+  function formatBytes(bytes, forced) {
+    playground.sourceRoom(bytes.length).set(bytes);
+    return playground.format(forced);
+  }
+
+  // Takes what was typed into the source pane as the source's bytes.
+  function takeEdit() {
+    clearTimeout(state.editPending);
+    state.editPending = null;
+    const wasEmpty = state.bytes.length === 0;
+    const shown = {lines: sourceArea.value.split('\n')};
+    shown.ends = endsAfterEdit(state.shown, shown.lines);
+    const text = fromShown(shown);
+    if (wasEmpty) state.encoding = fitsAnsi(text) ? 'Windows-1252' : 'UTF-8';
+    const {bytes, lost} = encode(text, state.encoding);
+    state.shown = shown;
+    state.bytes = bytes;
+    state.lost = lost;
+  }
+
+  function flushEdit() {
+    if (state.editPending !== null) takeEdit();
+  }
+
+  function loadBytes(bytes, name) {
+    clearTimeout(state.editPending);
+    state.editPending = null;
+    state.bytes = bytes;
+    state.name = name;
+    state.lost = 0;
+    nameInput.value = name;
+    state.encoding = encodingOf(bytes);
+    state.shown = toShown(decode(bytes, state.encoding));
+    sourceArea.value = state.shown.lines.join('\n');
+    sourceArea.scrollTop = 0;
+    formatNow();
+  }
+
+  async function loadFile(file) {
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      state.notice = '';
+      loadBytes(bytes, file.name);
+    } catch (error) {
+      state.notice = `${file.name}: cannot be read (${error.message})`;
+    }
+    showStatus();
+  }
+
+  function formatNow() {
+    if (playground === null) return;
+    flushEdit();
+    applyOptions();
+    const started = performance.now();
+    try {
+      state.result = formatBytes(state.bytes, force.checked);
+    } catch (error) {
+      // The library failed: it ran out of memory.
+      state.notice = `${state.name}: cannot be formatted in this page (${error}); reloading the page starts afresh`;
+      showStatus();
+      return;
+    }
+    const took = performance.now() - started;
+    render(took);
+    document.body.dataset.formats = String(Number(document.body.dataset.formats) + 1);
+  }
+
+  // What a line's text needs escaped in HTML; a CR written as itself would
+  // be read as a line end, and dropped.
+  const escapes = {'&': '&amp;', '<': '&lt;', '>': '&gt;', '\r': '&#13;'};
+
+  // A line of a code pane, as HTML: one element a line, which the view
+  // builds in one go, far faster than element by element.
+  function lineHtml(text, kind) {
+    return `<span class="line${kind}">${text.replace(/[&<>\r]/g, (c) => escapes[c])}</span>`;
+  }
+
+  // Fills `pane` with `lines`; HTML cannot hold a NUL, so the rare line
+  // with one gets its text afterwards.
+  function fillPane(pane, lines, kinds) {
+    pane.innerHTML = lines.map((line, i) => lineHtml(line, kinds[i])).join('');
+    lines.forEach((line, i) => {
+      if (line.includes('\0')) pane.children[i].textContent = line;
+    });
+  }
+
+  function render(took) {
+    const {text, faults, internalError} = state.result;
+    const before = linesOf(decode(state.bytes, state.encoding));
+    const after = linesOf(decode(text, state.encoding));
+    const faultLines = new Set(faults.map((fault) => fault.line));
+    const count = Math.max(before.length, after.length);
+    const kinds = [];
+    const faultKinds = [];
+    let changed = 0;
+    for (let i = 0; i < count; ++i) {
+      const differs = before[i] !== after[i];
+      changed += differs ? 1 : 0;
+      kinds.push(differs ? ' changed' : '');
+      faultKinds.push(faultLines.has(i + 1) ? kinds[i] + ' fault' : kinds[i]);
+    }
+    while (before.length < count) before.push('');
+    while (after.length < count) after.push('');
+    fillPane(beforePane, before, faultKinds);
+    fillPane(resultPane, after, kinds);
+    $('changes').textContent = `${changed} of ${before.length} lines change`;
+
+    faultList.replaceChildren(...faults.map((fault) => {
+      const item = document.createElement('li');
+      item.dataset.line = String(fault.line);
+      item.tabIndex = 0;
+      item.textContent = `${state.name}:${fault.line}: ${decode(fault.message, 'UTF-8')}`;
+      return item;
+    }));
+    $('fault-box').hidden = faults.length === 0;
+    $('fault-note').textContent = (force.checked
+      ? 'The blocks do not balance; formatted anyway, as well as the faults allow.'
+      : 'The blocks do not balance, so vbfmt leaves the file as it is.') + ' Click a fault to see its line.';
+    state.internalError = internalError;
+    if (!diffPane.hidden) renderDiff();
+    state.took = took;
+    showStatus();
+  }
+
+  function renderDiff() {
+    const lines = linesOf(decode(playground.diff(state.name), state.encoding));
+    fillPane(diffPane, lines, lines.map((line, i) => {
+      return ' ' + (i < 2 ? 'head' : {'+': 'added', '-': 'removed', '@': 'hunk'}[line[0]] || 'same');
+    }));
+  }
+
+  function showStatus() {
+    const parts = [state.name, `${state.bytes.length.toLocaleString('en')} bytes`,
+      state.encoding + (hasByteOrderMark(state.bytes) ? ' with byte order mark' : ''), describeEnds(state.shown.ends)];
+    if (state.result !== null && state.took !== undefined) parts.push(`formatted in ${state.took.toFixed(1)} ms`);
+    const problems = [];
+    if (state.notice) problems.push(state.notice);
+    if (state.lost > 0) problems.push(`${state.lost} characters that ${state.encoding} cannot hold are written as '?'`);
+    if (state.internalError) {
+      problems.push(`${state.name}: internal error: the result would differ in more than blanks; left unchanged`);
+    }
+    status.textContent = parts.join(' · ');
+    const notice = document.createElement('strong');
+    notice.textContent = problems.join('. ');
+    if (problems.length > 0) status.append(document.createElement('br'), notice);
+  }
+
+  // Selects line `number` in the source pane and marks it in the result.
+  function showLine(number) {
+    const text = sourceArea.value;
+    let start = 0;
+    for (let line = 1; line < number && start >= 0; ++line) start = text.indexOf('\n', start) + 1 || -1;
+    if (start < 0) start = text.length;
+    const end = text.indexOf('\n', start);
+    sourceArea.focus({preventScroll: true});
+    sourceArea.setSelectionRange(start, end < 0 ? text.length : end);
+    const lineHeight = parseFloat(getComputedStyle(sourceArea).lineHeight);
+    sourceArea.scrollTop = Math.max(0, (number - 1) * lineHeight - sourceArea.clientHeight / 3);
+    for (const line of document.querySelectorAll('.line.current')) line.classList.remove('current');
+    const row = beforePane.children[number - 1];
+    if (row !== undefined) {
+      row.classList.add('current');
+      resultPane.children[number - 1]?.classList.add('current');
+      sides.scrollTop = Math.max(0, row.offsetTop - sides.clientHeight / 3);
+    }
+  }
+
+  function inferStyle() {
+    flushEdit();
+    applyOptions();
+    playground.sourceRoom(state.bytes.length).set(state.bytes);
+    const found = playground.infer();
+    const inference = $('inference');
+    inference.hidden = false;
+    if (found.faults.length > 0) {
+      inference.textContent = 'The blocks do not balance, so the code tells no style: see the faults.';
+      formatNow();
+      return;
+    }
+    const values = new Map();
+    for (const line of found.settings.split('\n')) {
+      const match = /^(\S+) = (.*)$/.exec(line);
+      if (match) values.set(match[1], match[2]);
+    }
+    for (const row of OPTIONS) {
+      if (row.inferred) selectOf(row).value = values.get(row.key) ?? row.byDefault;
+    }
+    const share = found.lines === 0 ? 100 : (100 * found.kept) / found.lines;
+    inference.textContent = `${found.kept} of ${found.lines} lines (${share.toFixed(2)} %) already follow this style.`;
+    formatNow();
+  }
+
+  function download() {
+    formatNow();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([state.result.text], {type: 'application/octet-stream'}));
+    link.download = state.name || DEFAULT_NAME;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  function shareFragment() {
+    let fragment = 'code=' + toBase64Url(state.bytes);
+    for (const [key, value] of chosenOptions()) fragment += `&${key}=${encodeURIComponent(value)}`;
+    if (state.name !== DEFAULT_NAME) fragment += '&name=' + encodeURIComponent(state.name);
+    if (force.checked) fragment += '&force=true';
+    return fragment;
+  }
+
+  function share() {
+    flushEdit();
+    const fragment = shareFragment();
+    if (fragment.length > MAX_LINK) {
+      state.notice = `The code is too large for a share link (${fragment.length.toLocaleString('en')} characters; ` +
+          `browsers take about ${MAX_LINK.toLocaleString('en')})`;
+      showStatus();
+      return;
+    }
+    history.replaceState(null, '', '#' + fragment);
+    const field = $('share-link');
+    field.value = location.href;
+    field.hidden = false;
+    field.select();
+    if (navigator.clipboard) navigator.clipboard.writeText(location.href).catch(() => {});
+  }
+
+  // Shows what a share link holds; false if the URL holds none.
+  function loadFromHash() {
+    const params = new URLSearchParams(location.hash.slice(1));
+    if (!params.has('code')) return false;
+    const bytes = fromBase64Url(params.get('code'));
+    if (bytes === null) {
+      state.notice = 'The link holds no code: what follows #code= is not base64url.';
+      showStatus();
+      return true;
+    }
+    const unusable = [];
+    for (const row of OPTIONS) {
+      const value = params.get(row.key);
+      const known = value !== null && row.values.some(([offered]) => offered === value.toLowerCase());
+      if (value !== null && !known) unusable.push(`${row.key} = ${value}`);
+      selectOf(row).value = known ? value.toLowerCase() : row.byDefault;
+    }
+    force.checked = params.get('force') === 'true';
+    loadBytes(bytes, params.get('name') || DEFAULT_NAME);
+    state.notice = unusable.length === 0 ? ''
+      : `The link's ${unusable.join(', ')}: not a value vbfmt can use; the default is shown`;
+    showStatus();
+    return true;
+  }
+
+  function showView() {
+    const unified = $('view-unified').checked;
+    sides.hidden = unified;
+    diffPane.hidden = !unified;
+    if (unified && state.result !== null) renderDiff();
+  }
+
+  function listen() {
+    sourceArea.addEventListener('input', () => {
+      clearTimeout(state.editPending);
+      state.editPending = setTimeout(formatNow, DEBOUNCE_MS);
+    });
+    $('file').addEventListener('change', (event) => {
+      if (event.target.files.length > 0) loadFile(event.target.files[0]);
+      event.target.value = '';
+    });
+    // A file dropped anywhere on the page is opened, not shown by the browser instead of the page.
+    document.addEventListener('dragover', (event) => {
+      if (event.dataTransfer.types.includes('Files')) event.preventDefault();
+    });
+    document.addEventListener('drop', (event) => {
+      if (event.dataTransfer.files.length === 0) return;
+      event.preventDefault();
+      loadFile(event.dataTransfer.files[0]);
+    });
+    nameInput.addEventListener('input', () => {
+      state.name = nameInput.value;
+      formatNow();
+    });
+    force.addEventListener('change', formatNow);
+    faultList.addEventListener('click', (event) => {
+      const item = event.target.closest('li');
+      if (item) showLine(Number(item.dataset.line));
+    });
+    faultList.addEventListener('keydown', (event) => {
+      const item = event.target.closest('li');
+      if (item && (event.key === 'Enter' || event.key === ' ')) showLine(Number(item.dataset.line));
+    });
+    for (const radio of document.querySelectorAll('input[name=view]')) radio.addEventListener('change', showView);
+    $('format').addEventListener('click', formatNow);
+    $('download').addEventListener('click', download);
+    $('share').addEventListener('click', share);
+    $('infer').addEventListener('click', inferStyle);
+    $('copy-editorconfig').addEventListener('click', () => {
+      const text = $('editorconfig').textContent;
+      if (navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+      getSelection().selectAllChildren($('editorconfig'));
+    });
+    window.addEventListener('hashchange', loadFromHash);
+  }
+
+  buildOptions();
+  listen();
+  // What the browser tests time and read, besides the page itself.
+  window.vbfmtPage = {
+    formatBytes: (bytes, forced) => formatBytes(bytes, forced),
+    sourceBytes: () => state.bytes.slice(),
+    resultBytes: () => state.result.text.slice(),
+  };
+  createVbfmt().then((module) => {
+    playground = new module.Playground();
+    $('version').textContent = `vbfmt ${module.version()}, in WebAssembly`;
+    if (!loadFromHash()) formatNow();
+    document.body.dataset.ready = 'true';
+  }, (error) => {
+    status.textContent = `This browser cannot run the formatter: ${error}`;
+  });
+})();

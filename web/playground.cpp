@@ -1,0 +1,38 @@
+// The playground page's glue over vbfmt's library.
+#include "playground.h"
+
+#include "vbfmt/diff.h"
+#include "vbfmt/document.h"
+#include "vbfmt/infer.h"
+
+char* Playground::sourceRoom(std::size_t size) {
+  source_.resize(size);
+  return source_.data();
+}
+
+const FormatResult& Playground::format(bool force) {
+  formatDocument(source_, settings_, force, result_);
+  return result_;
+}
+
+Inference Playground::infer() const {
+  Inference inference;
+  StyleTally tally;
+  inference.faults = tally.add(source_);
+  if (!inference.faults.empty()) return inference;
+  const Style style = tally.best(styleOf(settings_));
+  inference.lines = tally.lines();
+  inference.kept = tally.kept(style);
+  inference.settings = editorConfigLines(style);
+  return inference;
+}
+
+std::string Playground::diff(std::string_view name) const { return unifiedDiff(name, source_, result_.text); }
+
+std::string Playground::editorConfigSection() const {
+  std::string section(kSourceFilesSection);
+  section += '\n';
+  section += editorConfigLines(styleOf(settings_));
+  if (settings_.keepFileStyle.value_or(false)) section += "vbfmt_keep_file_style = true\n";
+  return section;
+}

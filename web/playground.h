@@ -1,0 +1,64 @@
+// The playground page's glue over vbfmt's library: one document and the
+// settings it is formatted under, read by their .editorconfig key names,
+// and what the page shows of it (the formatted bytes and faults, the
+// inferred style, the unified diff, the .editorconfig section), each made
+// as the command line makes it. Kept apart from the JavaScript bindings so
+// that it builds and is checked natively too.
+#ifndef VBINDENT_WEB_PLAYGROUND_H_
+#define VBINDENT_WEB_PLAYGROUND_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vbfmt/grammar.h"
+#include "vbfmt/indent.h"
+#include "vbfmt/settings.h"
+
+// What `vbfmt --infer`, given the page's settings as options, finds in one
+// file.
+struct Inference {
+  std::vector<Fault> faults;  // when its blocks do not balance; then nothing else is told
+  std::size_t lines = 0;      // the lines counted
+  std::size_t kept = 0;       // of them, those already in the style
+  std::string settings;       // the style, as .editorconfig lines
+};
+
+class Playground {
+ public:
+  // Sets the setting `key` to `value`, as a line of .editorconfig (or a
+  // share link) gives it; returns false, changing nothing, when vbfmt
+  // cannot use the value. Keys of other tools are ignored.
+  bool set(std::string_view key, std::string_view value) { return readSetting(key, value, settings_); }
+
+  // Clears every setting: the defaults apply again.
+  void clear() { settings_ = {}; }
+
+  // The document's bytes, `size` of them, for the caller to fill in; the
+  // room stays where it is until the next call.
+  char* sourceRoom(std::size_t size);
+
+  // Formats the document as `vbfmt FILE` does under the settings; with
+  // `force`, as `vbfmt --force FILE`. The result lasts until the next call.
+  const FormatResult& format(bool force);
+
+  // What --infer finds in the document.
+  Inference infer() const;
+
+  // The unified diff that `vbfmt --diff` prints for the document named
+  // `name` and the last result of format.
+  std::string diff(std::string_view name) const;
+
+  // The .editorconfig section that gives the settings: the header naming
+  // vbfmt's source files and the style's lines, with
+  // vbfmt_keep_file_style when it is set.
+  std::string editorConfigSection() const;
+
+ private:
+  Settings settings_;
+  std::string source_;
+  FormatResult result_;
+};
+
+#endif  // VBINDENT_WEB_PLAYGROUND_H_
