@@ -92,7 +92,8 @@ def vbfmt(args, cwd=None, stdin=None):
 
 
 def source_files(folder):
-    return sorted(p for p in Path(folder).rglob('*') if p.is_file() and p.suffix.lower() in SOURCE_SUFFIXES)
+    # Chromium takes only canonical paths for a file to pick.
+    return sorted(p for p in Path(folder).resolve().rglob('*') if p.is_file() and p.suffix.lower() in SOURCE_SUFFIXES)
 
 
 def start_browser(downloads, profile):
