@@ -224,11 +224,15 @@ TEST(IsLineLabel, NamesThatAreNoStatement) {
   for (const auto& c : cases) EXPECT_EQ(isLineLabel(c.text), c.label) << c.text;
 }
 
-// Faults as "LINE: message", so that a failure shows them readably.
+// Faults as "LINE: message", with " [opened at N]" for the line that
+// opened the block a fault is about, so that a failure shows them readably.
 std::vector<std::string> described(const std::vector<Fault>& faults) {
   std::vector<std::string> lines;
   lines.reserve(faults.size());
-  for (const Fault& fault : faults) lines.push_back(std::to_string(fault.line) + ": " + fault.message);
+  for (const Fault& fault : faults) {
+    lines.push_back(std::to_string(fault.line) + ": " + fault.message);
+    if (fault.opened != 0) lines.back() += " [opened at " + std::to_string(fault.opened) + "]";
+  }
   return lines;
 }
 
@@ -243,30 +247,30 @@ TEST(BlockGrammar, Faults) {
       {"a closer that closes nothing", "x\nEnd If\n", {{2, "'End If' closes no block"}}},
       {"a closer of another kind",
        "Sub A()\nFor i = 1 To 2\nEnd If\nNext\nEnd Sub\n",
-       {{3, "'End If' closes 'For' opened at line 2"}}},
+       {{3, "'End If' closes 'For' opened at line 2", 2}}},
       {"a closer closes the blocks inside its own",
        "Sub A()\nIf a Then\nDo\nEnd Sub\nx\n",
-       {{4, "'End Sub' closes 'Do' opened at line 3"}}},
+       {{4, "'End Sub' closes 'Do' opened at line 3", 3}}},
       {"a closer of a kind not open leaves the blocks open",
        "Sub A()\nEnd Function\n",
-       {{1, "'Sub' is never closed"}, {2, "'End Function' closes 'Sub' opened at line 1"}}},
+       {{1, "'Sub' is never closed"}, {2, "'End Function' closes 'Sub' opened at line 1", 1}}},
       {"blocks left open, outermost first",
        "Sub A()\nDo\nWith x\n",
        {{1, "'Sub' is never closed"}, {2, "'Do' is never closed"}, {3, "'With' is never closed"}}},
       {"Loop does not close While",
        "While x\nLoop\n",
-       {{1, "'While' is never closed"}, {2, "'Loop' closes 'While' opened at line 1"}}},
-      {"Wend does not close Do", "Do\nWend\nLoop\n", {{2, "'Wend' closes 'Do' opened at line 1"}}},
+       {{1, "'While' is never closed"}, {2, "'Loop' closes 'While' opened at line 1", 1}}},
+      {"Wend does not close Do", "Do\nWend\nLoop\n", {{2, "'Wend' closes 'Do' opened at line 1", 1}}},
       {"Next with more variables than open loops", "For i = 1 To 2\nNext j, i\n", {{2, "'Next' closes no block"}}},
       {"Next j, i closes two", "For i = 1 To 2\nFor j = 1 To 2\nNext j, i\nNext\n", {{4, "'Next' closes no block"}}},
       {"Else outside any block", "Else\n", {{1, "'Else' outside any block"}}},
-      {"Case inside If", "If a Then\nCase 1\nEnd If\n", {{2, "'Case' inside 'If' opened at line 1"}}},
+      {"Case inside If", "If a Then\nCase 1\nEnd If\n", {{2, "'Case' inside 'If' opened at line 1", 1}}},
       {"ElseIf inside Select Case",
        "Select Case x\nElseIf a Then\nEnd Select\n",
-       {{2, "'ElseIf' inside 'Select Case' opened at line 1"}}},
+       {{2, "'ElseIf' inside 'Select Case' opened at line 1", 1}}},
       {"Else inside For",
        "Sub A()\nFor i = 1 To 2\nElse\nNext\nEnd Sub\n",
-       {{3, "'Else' inside 'For' opened at line 2"}}},
+       {{3, "'Else' inside 'For' opened at line 2", 2}}},
       {"End Sub inside a Type is a member", "Type T\nEnd Sub\n", {{1, "'Type' is never closed"}}},
       {"#Else without #If", "#Else\n", {{1, "'#Else' without '#If'"}}},
       {"#ElseIf without #If", "#ElseIf A Then\n", {{1, "'#ElseIf' without '#If'"}}},
@@ -274,16 +278,16 @@ TEST(BlockGrammar, Faults) {
       {"#If never closed", "#If A Then\nx\n", {{1, "'#If' is never closed"}}},
       {"arms that open different blocks",
        "#If A Then\nSub X()\n#Else\nx\n#End If\nEnd Sub\n",
-       {{5, "the arms of '#If' at line 1 leave different blocks open"}}},
+       {{5, "the arms of '#If' at line 1 leave different blocks open", 1}}},
       {"arms that open blocks of different kinds",
        "#If A Then\nFor i = 1 To 2\n#Else\nDo\n#End If\nNext\n",
-       {{5, "the arms of '#If' at line 1 leave different blocks open"}}},
+       {{5, "the arms of '#If' at line 1 leave different blocks open", 1}}},
       {"a middle arm that differs",
        "#If A Then\nDo\n#ElseIf B Then\nx\n#Else\nDo\n#End If\nLoop\n",
-       {{5, "the arms of '#If' at line 1 leave different blocks open"}}},
+       {{5, "the arms of '#If' at line 1 leave different blocks open", 1}}},
       {"an arm that closes a block opened before the #If",
        "Sub A()\nIf a Then\n#If X Then\nEnd If\n#Else\n#End If\nEnd Sub\n",
-       {{6, "the arms of '#If' at line 3 leave different blocks open"}}},
+       {{6, "the arms of '#If' at line 3 leave different blocks open", 3}}},
       {"a Begin never ended", "VERSION 5.00\nBegin VB.Form F\n  Caption = \"x\"\n", {{2, "'Begin' is never ended"}}},
       {"lines counted over the header, continuations, comments and blank lines",
        "Attribute VB_Name = \"M\"\r\nx = a _\r\n  + b\r\n\r\n' c _\r\n  d\r\nEnd If\r\n",

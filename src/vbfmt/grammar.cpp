@@ -241,6 +241,61 @@ bool isLineLabel(std::string_view text) {
                       [&](std::string_view word) { return equalsIgnoringCase(text, word); });
 }
 
+// ---- Declarations -----------------------------------------------------------------
+
+namespace {
+
+// The name `text` starts with: a bracketed name whole, or the bytes up to
+// a blank, '(' or '='; empty if there is none.
+std::string_view leadingName(std::string_view text) {
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    return close == std::string_view::npos ? std::string_view() : text.substr(0, close + 1);
+  }
+  std::size_t n = 0;
+  while (n < text.size() && !isBlank(text[n]) && text[n] != '(' && text[n] != '=') ++n;
+  return text.substr(0, n);
+}
+
+std::optional<DeclarationKind> declaredProcedure(Words& words) {
+  if (words.take("sub")) return DeclarationKind::kSub;
+  if (words.take("function")) return DeclarationKind::kFunction;
+  if (words.take("property")) {
+    if (words.take("get")) return DeclarationKind::kPropertyGet;
+    if (words.take("let")) return DeclarationKind::kPropertyLet;
+    if (words.take("set")) return DeclarationKind::kPropertySet;
+  }
+  return std::nullopt;
+}
+
+std::optional<DeclarationKind> declaredKind(Words& words) {
+  if (!words.take("public") && !words.take("private") && !words.take("friend")) words.take("global");
+  if (words.take("declare")) {
+    words.take("ptrsafe");
+    if (words.take("sub")) return DeclarationKind::kDeclareSub;
+    if (words.take("function")) return DeclarationKind::kDeclareFunction;
+    return std::nullopt;
+  }
+  if (words.take("event")) return DeclarationKind::kEvent;
+  if (words.take("type")) return DeclarationKind::kType;
+  if (words.take("enum")) return DeclarationKind::kEnum;
+  words.take("static");
+  return declaredProcedure(words);
+}
+
+}  // namespace
+
+std::optional<Declaration> declarationOf(std::string_view text) {
+  Words words(text);
+  const std::optional<DeclarationKind> kind = declaredKind(words);
+  if (!kind) return std::nullopt;
+  const std::string_view name = leadingName(words.rest());
+  if (name.empty()) return std::nullopt;
+  return Declaration{*kind, name};
+}
+
+std::string_view memberName(std::string_view text) { return leadingName(text); }
+
 // ---- Lines ----------------------------------------------------------------------
 
 namespace {
@@ -396,11 +451,14 @@ Nesting BlockGrammar::apply(const Statement& statement, std::size_t number, bool
 // from there on a level further in.
 Nesting BlockGrammar::middle(const Statement& statement, std::size_t number) {
   if (top_ != kNone && nodes_[top_].kind == statement.block) {
+    record(statement.block, false, true, nodes_[top_].arm, number);
     if (statement.block == BlockKind::kSelect && !nodes_[top_].armed) {
       const std::size_t line = nodes_[top_].line;
       pop();
       push(BlockKind::kSelect, line, true);
     }
+    // A node that an #If remembers may change here: its arm is only told.
+    nodes_[top_].arm = number;
     Nesting at = current();
     --at.blocks;
     return at;
@@ -408,8 +466,10 @@ Nesting BlockGrammar::middle(const Statement& statement, std::size_t number) {
   if (top_ == kNone) {
     fault(number, quoted(statement.keyword) + " outside any block");
   } else {
-    fault(number, quoted(statement.keyword) + " inside " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
-                      std::to_string(nodes_[top_].line));
+    fault(number,
+          quoted(statement.keyword) + " inside " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
+              std::to_string(nodes_[top_].line),
+          nodes_[top_].line);
   }
   return current();
 }
@@ -424,8 +484,10 @@ Nesting BlockGrammar::close(const Statement& statement, std::size_t number) {
       break;
     }
     if (nodes_[top_].kind != statement.block) {
-      fault(number, quoted(closerOf(statement.block)) + " closes " + quoted(nameOf(nodes_[top_].kind)) +
-                        " opened at line " + std::to_string(nodes_[top_].line));
+      fault(number,
+            quoted(closerOf(statement.block)) + " closes " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
+                std::to_string(nodes_[top_].line),
+            nodes_[top_].line);
       std::uint32_t match = top_;
       for (std::size_t seen = 0; match != kNone && nodes_[match].kind != statement.block; ++seen) {
         match = seen < kSearchDepth ? nodes_[match].below : kNone;
@@ -433,6 +495,9 @@ Nesting BlockGrammar::close(const Statement& statement, std::size_t number) {
       if (match == kNone) break;
       while (top_ != match) pop();
     }
+    const Node& closed = nodes_[top_];
+    if (closed.arm != closed.line) record(closed.kind, false, true, closed.arm, number);
+    record(closed.kind, false, false, closed.line, number);
     pop();
   }
   return current();
@@ -449,7 +514,7 @@ Nesting BlockGrammar::directive(const Statement& statement, std::size_t number, 
       return at;
     }
     if (beforeCase && top_ != kNone && nodes_[top_].kind == BlockKind::kSelect && nodes_[top_].armed) --at.blocks;
-    directives_.push_back({number, at, top_, kNone, false, pinned_});
+    directives_.push_back({number, at, top_, kNone, false, pinned_, number});
     pinned_ = std::max(pinned_, top_ + 1);  // kNone + 1 == 0
     return at;
   }
@@ -460,9 +525,14 @@ Nesting BlockGrammar::directive(const Statement& statement, std::size_t number, 
   OpenDirective& open = directives_.back();
   endArm(open, number);
   const Nesting at = open.nesting;
+  if (statement.action == Action::kDirectiveElse || open.arm != open.line) {
+    record(BlockKind::kIf, true, true, open.arm, number);
+  }
+  open.arm = number;
   if (statement.action == Action::kDirectiveElse) {
     top_ = open.found;
   } else {
+    record(BlockKind::kIf, true, false, open.line, number);
     top_ = open.firstArm;
     pinned_ = open.pinnedBefore;
     directives_.pop_back();
@@ -477,7 +547,7 @@ void BlockGrammar::endArm(OpenDirective& open, std::size_t number) {
     open.firstArm = top_;
     pinned_ = std::max(pinned_, top_ + 1);
   } else if (!sameBlocks(top_, open.firstArm)) {
-    fault(number, "the arms of '#If' at line " + std::to_string(open.line) + " leave different blocks open");
+    fault(number, "the arms of '#If' at line " + std::to_string(open.line) + " leave different blocks open", open.line);
   }
 }
 
@@ -495,7 +565,7 @@ void BlockGrammar::push(BlockKind kind, std::size_t line, bool armed) {
   const bool empty = top_ == kNone;
   Nesting body = withBody(empty ? Nesting{} : nodes_[top_].body, kind);
   if (armed) ++body.blocks;
-  nodes_.push_back({kind, top_, empty ? 1 : nodes_[top_].depth + 1, line, body, armed});
+  nodes_.push_back({kind, top_, empty ? 1 : nodes_[top_].depth + 1, line, line, body, armed});
   top_ = static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
@@ -510,12 +580,16 @@ bool BlockGrammar::inTypeOrEnum() const {
   return top_ != kNone && (nodes_[top_].kind == BlockKind::kType || nodes_[top_].kind == BlockKind::kEnum);
 }
 
-void BlockGrammar::fault(std::size_t line, std::string message) {
+void BlockGrammar::fault(std::size_t line, std::string message, std::size_t opened) {
   if (faults_.size() < kMaxFaults) {
-    faults_.push_back({line, std::move(message)});
+    faults_.push_back({line, std::move(message), opened});
   } else if (unreported_++ == 0) {
     firstUnreported_ = line;
   }
+}
+
+void BlockGrammar::record(BlockKind kind, bool directive, bool arm, std::size_t first, std::size_t last) {
+  if (blocks_ != nullptr) blocks_->push_back({kind, directive, arm, first, last});
 }
 
 void BlockGrammar::finish() {

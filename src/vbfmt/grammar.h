@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,38 @@ Statement classifyStatement(std::string_view text, bool inTypeOrEnum);
 // '[', ']', '\' or '^'.
 bool isLineLabel(std::string_view text);
 
+// ---- Declarations -----------------------------------------------------------------
+
+enum class DeclarationKind : std::uint8_t {
+  kSub,
+  kFunction,
+  kPropertyGet,
+  kPropertyLet,
+  kPropertySet,
+  kType,
+  kEnum,
+  kDeclareSub,
+  kDeclareFunction,
+  kEvent,
+};
+
+// What a declaration names, for an outline of the code.
+struct Declaration {
+  DeclarationKind kind = DeclarationKind::kSub;
+  std::string_view name;  // a view into the statement
+};
+
+// The declaration `text` makes, a statement as classifyStatement takes it:
+// Sub, Function, Property Get|Let|Set, Type, Enum, Declare Sub|Function or
+// Event, after any Public, Private, Friend, Global and Static; nothing for
+// any other statement, or a declaration without a name.
+std::optional<Declaration> declarationOf(std::string_view text);
+
+// The name that `text`, a member of a Type or Enum, declares: its first
+// word ("x" of "x(1 To 2) As Long", "Red" of "Red = 1"), a bracketed name
+// whole; empty if it starts with none.
+std::string_view memberName(std::string_view text);
+
 // ---- Lines ----------------------------------------------------------------------
 
 // How deep a line stands, counted per kind of block, so that a style can
@@ -100,13 +133,35 @@ struct LineNesting {
 struct Fault {
   std::size_t line;  // 1-based
   std::string message;
+  std::size_t opened = 0;  // the line that opened the block it is about, or 0
 
   bool operator==(const Fault&) const = default;
+};
+
+// The lines that a block, or one arm of it, runs over: from the line that
+// opens it to the line that ends it, its closer or the line of the next
+// arm. The arms of If are If, ElseIf and Else; of Select Case, the lines up
+// to the first Case and each Case; of #If, #If, #ElseIf and #Else.
+struct BlockLines {
+  BlockKind kind = BlockKind::kIf;  // kIf for #If
+  bool directive = false;           // an #If or one of its arms
+  bool arm = false;                 // one arm; else the whole block
+  std::size_t first = 0;            // 1-based
+  std::size_t last = 0;
+
+  bool operator==(const BlockLines&) const = default;
 };
 
 // Reads logical lines in order and tracks the blocks they open and close.
 class BlockGrammar {
  public:
+  // From now on appends to `blocks` each block that closes, and each arm
+  // of a block that has more than one, as it ends; the arms of a block
+  // come before the whole block. A block that is never closed, or that a
+  // closer of another kind closes, is not told; nor is an #If arm's block
+  // that the next arm discards. `blocks` must outlive the reading.
+  void recordBlocks(std::vector<BlockLines>& blocks) { blocks_ = &blocks; }
+
   // Reads the logical line that starts on line `number` (1-based).
   // `beforeCase` says the next code line starts with Case: an #If there
   // chooses between Case arms and stands level with them.
@@ -117,6 +172,9 @@ class BlockGrammar {
 
   // The nesting of the next line, if it opens or closes nothing.
   Nesting current() const;
+
+  // True if the next line is a member of a Type or Enum.
+  bool inTypeOrEnum() const;
 
   // The faults found so far, in the order of their lines once finished.
   // Past a hundred, they are counted, and finish reports the count.
@@ -132,8 +190,9 @@ class BlockGrammar {
     std::uint32_t below;  // the node under this one, or kNone
     std::uint32_t depth;  // nodes in the stack from this one down
     std::size_t line;
-    Nesting body;  // the nesting of the block's body, directives aside
-    bool armed;    // a Select Case that has had its first Case
+    std::size_t arm;  // the line of its latest arm, or `line`
+    Nesting body;     // the nesting of the block's body, directives aside
+    bool armed;       // a Select Case that has had its first Case
   };
   struct OpenDirective {
     std::size_t line;
@@ -142,6 +201,7 @@ class BlockGrammar {
     std::uint32_t firstArm = kNone;  // the stack its first arm left
     bool armEnded = false;
     std::uint32_t pinnedBefore;
+    std::size_t arm;  // the line of its latest arm
   };
 
   Nesting apply(const Statement& statement, std::size_t number, bool beforeCase);
@@ -152,8 +212,8 @@ class BlockGrammar {
   void pop();
   void endArm(OpenDirective& open, std::size_t number);
   bool sameBlocks(std::uint32_t a, std::uint32_t b) const;
-  bool inTypeOrEnum() const;
-  void fault(std::size_t line, std::string message);
+  void fault(std::size_t line, std::string message, std::size_t opened = 0);
+  void record(BlockKind kind, bool directive, bool arm, std::size_t first, std::size_t last);
 
   std::vector<Node> nodes_;
   std::uint32_t top_ = kNone;
@@ -161,6 +221,7 @@ class BlockGrammar {
   std::vector<OpenDirective> directives_;
   std::size_t overflow_ = 0;  // blocks opened past the deepest nesting
   std::vector<Fault> faults_;
+  std::vector<BlockLines>* blocks_ = nullptr;
   std::size_t unreported_ = 0;  // faults past the most reported
   std::size_t firstUnreported_ = 0;
 };

@@ -47,16 +47,17 @@ bool commentsStayWithBody(Action lead, bool blankBeforeComments) {
 
 class PlacementPass {
  public:
-  PlacementPass(LineSink& sink, bool stopAtFault) : sink_(sink), stopAtFault_(stopAtFault) {}
+  // Without a sink, the lines are read for their faults alone.
+  PlacementPass(LineSink* sink, bool stopAtFault) : sink_(sink), stopAtFault_(stopAtFault) {}
 
   std::vector<Fault> run(std::string_view source);
 
  private:
   void readCode(std::string_view text, std::size_t lines);
   void placeComments(std::string_view lines, const Nesting& nesting);
-  bool passing() const { return !stopAtFault_ || grammar_.faults().empty(); }
+  bool passing() const { return sink_ != nullptr && (!stopAtFault_ || grammar_.faults().empty()); }
 
-  LineSink& sink_;
+  LineSink* sink_;
   bool stopAtFault_;
   BlockGrammar grammar_;
   LogicalLine logical_;
@@ -67,7 +68,7 @@ std::vector<Fault> PlacementPass::run(std::string_view source) {
   const std::size_t bom = byteOrderMarkSize(source);
   const std::string_view text = source.substr(bom);
   const DesignerHeader header = findDesignerHeader(text);
-  sink_.verbatim(source.substr(0, bom + header.size));
+  if (sink_ != nullptr) sink_->verbatim(source.substr(0, bom + header.size));
   readCode(text.substr(header.size), header.lines);
   grammar_.finish();
   std::vector<Fault> faults = grammar_.faults();
@@ -89,7 +90,7 @@ void PlacementPass::readCode(std::string_view text, std::size_t lines) {
     const SourceLine line = takeLine(rest);
     if (line.content.empty()) {
       ++number;
-      if (comments == none && passing()) sink_.blank(line);
+      if (comments == none && passing()) sink_->blank(line);
       blank = true;
       continue;
     }
@@ -111,7 +112,7 @@ void PlacementPass::readCode(std::string_view text, std::size_t lines) {
       placeComments(text.substr(comments, start - comments), withBody ? placed.before : placed.nesting);
       comments = none;
     }
-    if (passing()) sink_.place(lines_, placed.nesting, placed.placement);
+    if (passing()) sink_->place(lines_, placed.nesting, placed.placement);
   }
   if (comments != none) placeComments(text.substr(comments), grammar_.current());
 }
@@ -126,16 +127,18 @@ void PlacementPass::placeComments(std::string_view lines, const Nesting& nesting
   while (!rest.empty()) {
     const SourceLine line = takeLine(rest);
     if (line.content.empty()) {
-      sink_.blank(line);
+      sink_->blank(line);
       continue;
     }
     takeLogicalLine(line, rest, comment, group);
-    sink_.place(group, nesting, Placement::kNested);
+    sink_->place(group, nesting, Placement::kNested);
   }
 }
 
 }  // namespace
 
 std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault) {
-  return PlacementPass(sink, stopAtFault).run(source);
+  return PlacementPass(&sink, stopAtFault).run(source);
 }
+
+std::vector<Fault> faultsOf(std::string_view source) { return PlacementPass(nullptr, false).run(source); }

@@ -34,4 +34,8 @@ class LineSink {
 // `stopAtFault`, the sink hears nothing more once a fault is found.
 std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault);
 
+// The faults of the block structure of `source`, in line order: what
+// placeSource finds, without placing the lines for anyone.
+std::vector<Fault> faultsOf(std::string_view source);
+
 #endif  // VBINDENT_VBFMT_PLACE_H_
