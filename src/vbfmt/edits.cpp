@@ -1,0 +1,99 @@
+// What formatting changed, as small edits of the source.
+#include "vbfmt/edits.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace {
+
+// The first line of `rest`, with its LF if it has one, cut off its front.
+std::string_view takeLineWithEnd(std::string_view& rest) {
+  const void* lf = std::memchr(rest.data(), '\n', rest.size());
+  const std::size_t size =
+      lf == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data()) + 1;
+  const std::string_view line = rest.substr(0, size);
+  rest.remove_prefix(size);
+  return line;
+}
+
+bool isBlankOrLineEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+
+// The size of `text`, a line after its leading blanks, without the blanks
+// and line end bytes it ends with.
+std::size_t contentSize(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && isBlankOrLineEnd(text[n - 1])) --n;
+  return n;
+}
+
+bool onlyBlanksAndLineEnds(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlankOrLineEnd); }
+
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+std::size_t commonSuffix(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
+}
+
+// True if offset `at` of `text` falls between a CR and its LF.
+bool splitsLineEnd(std::string_view text, std::size_t at) {
+  return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
+}
+
+// Collects the edits, each as small as it can be.
+class EditList {
+ public:
+  explicit EditList(std::string_view source) : source_(source) {}
+
+  // Replaces `old`, a part of the source, by `now`, a part of the formatted
+  // text, leaving out what both start and end with.
+  void replace(std::string_view old, std::string_view now) {
+    std::size_t prefix = commonPrefix(old, now);
+    std::size_t suffix = commonSuffix(old.substr(prefix), now.substr(prefix));
+    const std::size_t begin = offsetIn(source_, old) + prefix;
+    const std::size_t end = offsetIn(source_, old) + old.size() - suffix;
+    if (begin == end && prefix + suffix == now.size()) return;
+    // A line end is replaced whole or not at all.
+    if (splitsLineEnd(source_, begin) && prefix > 0) --prefix;
+    if (splitsLineEnd(source_, end) && suffix > 0) --suffix;
+    old = old.substr(prefix, old.size() - prefix - suffix);
+    now = now.substr(prefix, now.size() - prefix - suffix);
+    edits_.push_back({offsetIn(source_, old), offsetIn(source_, old) + old.size(), now});
+  }
+
+  std::vector<Edit> take() { return std::move(edits_); }
+
+ private:
+  static std::size_t offsetIn(std::string_view whole, std::string_view part) {
+    return static_cast<std::size_t>(part.data() - whole.data());
+  }
+
+  std::string_view source_;
+  std::vector<Edit> edits_;
+};
+
+}  // namespace
+
+std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted) {
+  EditList edits(source);
+  std::string_view oldRest = source;
+  std::string_view newRest = formatted;
+  while (!oldRest.empty() && !newRest.empty()) {
+    const std::string_view old = takeLineWithEnd(oldRest);
+    const std::string_view now = takeLineWithEnd(newRest);
+    const std::size_t oldLead = countLeadingBlanks(old);
+    const std::size_t newLead = countLeadingBlanks(now);
+    const std::size_t oldTail = oldLead + contentSize(old.substr(oldLead));
+    const std::size_t newTail = newLead + contentSize(now.substr(newLead));
+    if (old.substr(oldLead, oldTail - oldLead) != now.substr(newLead, newTail - newLead)) return std::nullopt;
+    edits.replace(old.substr(0, oldLead), now.substr(0, newLead));
+    edits.replace(old.substr(oldTail), now.substr(newTail));
+  }
+  // Lines only one text has at its end: blank lines added or dropped.
+  if (!onlyBlanksAndLineEnds(oldRest) || !onlyBlanksAndLineEnds(newRest)) return std::nullopt;
+  edits.replace(oldRest, newRest);
+  return edits.take();
+}

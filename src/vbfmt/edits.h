@@ -1,0 +1,29 @@
+// What formatting changed, as small edits of the source: for an editor,
+// which keeps its cursors, marks and folds where the text around them did
+// not change.
+#ifndef VBINDENT_VBFMT_EDITS_H_
+#define VBINDENT_VBFMT_EDITS_H_
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The bytes [begin, end) of the source replaced by `text`.
+struct Edit {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string_view text;  // a view into the formatted text
+
+  bool operator==(const Edit&) const = default;
+};
+
+// The edits that turn `source` into `formatted`, which must differ from it
+// in blanks and line ends only: a line's leading blanks, its trailing blanks
+// and line end, blank lines at the end. Each edit covers what changed at
+// the start or at the end of one line and no more, and no edit begins or
+// ends between the CR and the LF of a line end. The edits are in order and
+// do not overlap. Nothing if the texts differ in more.
+std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted);
+
+#endif  // VBINDENT_VBFMT_EDITS_H_
