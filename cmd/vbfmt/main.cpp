@@ -20,6 +20,7 @@
 #include "common/io.h"
 #include "files.h"
 #include "jobs.h"
+#include "lsp/stdio.h"
 #include "options.h"
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
@@ -240,6 +241,10 @@ int main(int argc, char** argv) {
   if (options.help) return writeOut(STDOUT_FILENO, kUsage) == 0 ? 0 : kFailure;
   if (options.version) {
     return writeOut(STDOUT_FILENO, std::string("vbfmt ") + VBFMT_VERSION + "\n") == 0 ? 0 : kFailure;
+  }
+  if (options.lsp) {
+    if (argc != 2) return usageError("--lsp takes no other option or operand");
+    return serveLanguageServer();
   }
   if (options.paths.empty()) {
     if (isatty(STDIN_FILENO) != 0) return usageError("no file given, and standard input is a terminal");

@@ -9,6 +9,7 @@
 const char* const kUsage =
     "usage: vbfmt [OPTIONS] [FILE | -]\n"
     "       vbfmt -i | --check | --diff | --infer [OPTIONS] [PATH...]\n"
+    "       vbfmt --lsp\n"
     "Re-indents Visual Basic 6 and VBA source by its block structure. Only the\n"
     "blanks at the start of lines and trailing blanks change. A PATH is a file\n"
     "or a folder, searched for .bas .cls .frm .ctl .dsr .dob .pag files; - or\n"
@@ -47,6 +48,9 @@ const char* const kUsage =
     "                               and .editorconfig\n"
     "  -j, --jobs N                 files formatted at once (default: processors)\n"
     "  -v, --verbose                list each file handled on standard error\n"
+    "      --lsp                    serve the Language Server Protocol on standard\n"
+    "                               input and output, for editors; takes no\n"
+    "                               other option\n"
     "      --help                   show this help and exit\n"
     "      --version                show the version and exit\n"
     "\n"
@@ -77,6 +81,7 @@ enum Option : int {
   kForce,
   kExclude,
   kStdinFilename,
+  kLsp,
   kHelp,
   kVersion,
 };
@@ -104,6 +109,7 @@ constexpr option kLongOptions[] = {
     {"exclude", required_argument, nullptr, kExclude},
     {"stdin-filename", required_argument, nullptr, kStdinFilename},
     {"jobs", required_argument, nullptr, 'j'},
+    {"lsp", no_argument, nullptr, kLsp},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -190,6 +196,9 @@ bool readOption(int option, const char* value, Options& options, std::string& er
       return true;
     case 'v':
       options.verbose = true;
+      return true;
+    case kLsp:
+      options.lsp = true;
       return true;
     case kHelp:
       options.help = true;

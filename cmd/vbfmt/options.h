@@ -27,6 +27,7 @@ struct Options {
   std::size_t jobs = 0;  // 0: one per processor
   std::vector<std::string> excludes;
   std::optional<std::string> stdinFilename;
+  bool lsp = false;  // serve the Language Server Protocol on standard input and output
   bool help = false;
   bool version = false;
   std::vector<std::string> paths;  // "-" is standard input

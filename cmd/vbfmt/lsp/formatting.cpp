@@ -1,0 +1,116 @@
+// Formatting for the editor.
+#include "lsp/formatting.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "vbfmt/document.h"
+#include "vbfmt/edits.h"
+#include "vbfmt/typing.h"
+
+namespace {
+
+Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, std::string_view text,
+              PositionEncoding encoding) {
+  return {{"range", rangeJson(document.positionOf(begin, encoding), document.positionOf(end, encoding))},
+          {"newText", text}};
+}
+
+// The document formatted, forced past faults or not.
+FormatResult formatted(const TextDocument& document, const Settings& settings, bool force) {
+  FormatResult result;
+  formatDocument(document.text(), settings, force, result);
+  if (result.internalError) {
+    throw RequestError(ErrorCode::kInternalError, "the result would differ in more than blanks; left unchanged");
+  }
+  return result;
+}
+
+std::vector<Edit> editsOf(const TextDocument& document, const FormatResult& result) {
+  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), result.text);
+  if (!edits) throw RequestError(ErrorCode::kInternalError, "the formatted text differs in more than blanks");
+  return std::move(*edits);
+}
+
+// True if line `line` starts where a line of vbfmt's starts: the first, or
+// one after an LF. Lines after a CR alone are text of the line before.
+bool startsLfLine(const TextDocument& document, std::size_t line) {
+  const std::size_t start = document.lineStart(line);
+  return start == 0 || document.text()[start - 1] == '\n';
+}
+
+// The edits that give `line`, which starts at `start`, the leading blanks
+// `indent`; the line's text otherwise stays.
+void reindent(const TextDocument& document, std::size_t start, std::string_view line, std::size_t blanks,
+              const std::string& indent, PositionEncoding encoding, Json& edits) {
+  const std::string now = indent + std::string(line.substr(blanks));
+  std::optional<std::vector<Edit>> changes = blankEdits(line, now);
+  if (!changes) throw RequestError(ErrorCode::kInternalError, "a line would change in more than blanks");
+  for (const Edit& edit : *changes) {
+    edits.push_back(textEdit(document, start + edit.begin, start + edit.end, edit.text, encoding));
+  }
+}
+
+}  // namespace
+
+Json formattingEdits(const TextDocument& document, const Settings& settings, PositionEncoding encoding) {
+  const FormatResult result = formatted(document, settings, false);
+  Json edits = Json::array();
+  if (!result.faults.empty()) return edits;
+  for (const Edit& edit : editsOf(document, result)) {
+    edits.push_back(textEdit(document, edit.begin, edit.end, edit.text, encoding));
+  }
+  return edits;
+}
+
+Json rangeFormattingEdits(const TextDocument& document, const Settings& settings, Position start, Position end,
+                          PositionEncoding encoding) {
+  const std::size_t first = start.line;
+  std::size_t last = std::min(end.line, document.lineCount() - 1);
+  if (end.character == 0 && last > first && end.line < document.lineCount()) --last;
+  Json edits = Json::array();
+  if (first > last) return edits;
+  const FormatResult result = formatted(document, settings, true);
+  const LfLines lines(document.text());
+  for (const Fault& fault : result.faults) {
+    const std::size_t line = document.lineOf(lines.start(fault.line));
+    if (line >= first && line <= last) return edits;
+  }
+  for (const Edit& edit : editsOf(document, result)) {
+    const std::size_t line = document.lineOf(edit.begin);
+    if (line > last) break;
+    if (line >= first) edits.push_back(textEdit(document, edit.begin, edit.end, edit.text, encoding));
+  }
+  return edits;
+}
+
+Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding) {
+  Json edits = Json::array();
+  const std::size_t typed = position.line;
+  if (typed == 0 || typed >= document.lineCount()) return edits;
+  const std::size_t done = typed - 1;
+  if (!startsLfLine(document, done) || !startsLfLine(document, typed)) return edits;
+  const std::string_view text = document.text();
+  const Style style = documentStyle(text, settings);
+
+  // The line just finished, re-indented.
+  const std::size_t doneStart = document.lineStart(done);
+  const std::string_view doneLine = text.substr(doneStart, document.lineEnd(done) - doneStart);
+  const std::size_t doneBlanks = countLeadingBlanks(doneLine);
+  const std::string doneIndent = indentFromAbove(text.substr(0, doneStart), doneLine, style);
+  reindent(document, doneStart, doneLine, doneBlanks, doneIndent, encoding, edits);
+
+  // The new line, placed after the finished one as it now stands; a blank
+  // one gets the blanks where its statement will start.
+  const std::size_t typedStart = document.lineStart(typed);
+  const std::string_view typedLine = text.substr(typedStart, document.lineEnd(typed) - typedStart);
+  std::string above(text.substr(0, doneStart));
+  above.append(doneIndent).append(text.substr(doneStart + doneBlanks, typedStart - doneStart - doneBlanks));
+  const std::string typedIndent = indentFromAbove(above, typedLine, style);
+  const bool blank = withoutBlanks(typedLine).empty();
+  const std::size_t typedBlanks = blank ? typedLine.size() : countLeadingBlanks(typedLine);
+  reindent(document, typedStart, typedLine, typedBlanks, typedIndent, encoding, edits);
+  return edits;
+}

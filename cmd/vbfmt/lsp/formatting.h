@@ -1,0 +1,27 @@
+// Formatting for the editor: the whole document, a range of lines, and
+// the lines around a line end just typed, each as small text edits.
+#ifndef VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+#define VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+
+#include "lsp/document.h"
+#include "lsp/protocol.h"
+#include "vbfmt/settings.h"
+
+// The edits that format `document` as vbfmt formats the file: one for each
+// line's leading blanks and one for its trailing blanks and line end, where
+// they change. None if its blocks do not balance.
+Json formattingEdits(const TextDocument& document, const Settings& settings, PositionEncoding encoding);
+
+// The edits of formattingEdits on the lines from `start` to `end` alone,
+// with the levels the whole document gives them; a range that ends at the
+// start of a line leaves that line out. None if a fault lies on those
+// lines; faults elsewhere do not count.
+Json rangeFormattingEdits(const TextDocument& document, const Settings& settings, Position start, Position end,
+                          PositionEncoding encoding);
+
+// The edits after a line end was typed at `position`, the start of the new
+// line: the line before it re-indented, and the new line given the blanks
+// where its statement belongs, both from the lines above alone.
+Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding);
+
+#endif  // VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_

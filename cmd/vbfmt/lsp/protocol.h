@@ -1,0 +1,60 @@
+// What the server's parts share of the Language Server Protocol: JSON
+// values (nlohmann's), the error codes of JSON-RPC and the protocol, the
+// error a request ends with, and positions and ranges as JSON.
+#ifndef VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+#define VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "lsp/document.h"
+
+using Json = nlohmann::json;
+
+enum class ErrorCode : int {
+  kParseError = -32700,
+  kInvalidRequest = -32600,
+  kMethodNotFound = -32601,
+  kInvalidParams = -32602,
+  kInternalError = -32603,
+  kServerNotInitialized = -32002,
+  kRequestFailed = -32803,
+};
+
+// Ends the handling of a request with a JSON-RPC error, or a notification
+// with a message in the client's log.
+class RequestError : public std::runtime_error {
+ public:
+  RequestError(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ErrorCode code() const { return code_; }
+
+ private:
+  ErrorCode code_;
+};
+
+// The member `key` of `object`, which must be there with the type `T`;
+// throws a RequestError (invalid params) naming it otherwise.
+template <typename T>
+T member(const Json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key)) {
+    throw RequestError(ErrorCode::kInvalidParams, std::string("missing '") + key + "'");
+  }
+  try {
+    return object.at(key).get<T>();
+  } catch (const Json::exception&) {
+    throw RequestError(ErrorCode::kInvalidParams, std::string("'") + key + "' has the wrong type");
+  }
+}
+
+// The object member `key` of `object`; throws as member() does.
+const Json& objectMember(const Json& object, const char* key);
+
+// A position from its JSON; throws a RequestError for one that is not
+// two numbers from 0 on.
+Position positionFrom(const Json& position);
+
+Json toJson(Position position);
+Json rangeJson(Position start, Position end);
+
+#endif  // VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_

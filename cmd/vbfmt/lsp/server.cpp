@@ -1,0 +1,290 @@
+// The language server.
+#include "lsp/server.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "lsp/diagnostics.h"
+#include "lsp/formatting.h"
+#include "lsp/navigation.h"
+#include "lsp/style.h"
+
+namespace {
+
+// Protocol messages nest a few levels; deeper JSON is not one, and is not
+// kept.
+constexpr int kMaxDepth = 64;
+
+constexpr int kLogError = 1;
+constexpr const char* kMalformed = "the parameters are not of the shape the method wants";
+constexpr int kLogWarning = 2;
+
+Json capabilities(PositionEncoding encoding) {
+  constexpr int kIncremental = 2;
+  return {
+      {"positionEncoding", encoding == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
+      {"textDocumentSync", {{"openClose", true}, {"change", kIncremental}}},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", true},
+      {"documentOnTypeFormattingProvider", {{"firstTriggerCharacter", "\n"}}},
+      {"foldingRangeProvider", true},
+      {"documentSymbolProvider", true},
+  };
+}
+
+// The encoding the client offers that the server prefers: UTF-8, which
+// needs no counting, where it is offered, or else the protocol's UTF-16.
+PositionEncoding encodingOffered(const Json& params) {
+  const Json encodings = params.value("/capabilities/general/positionEncodings"_json_pointer, Json());
+  if (encodings.is_array()) {
+    for (const Json& offered : encodings) {
+      if (offered == "utf-8") return PositionEncoding::kUtf8;
+    }
+  }
+  return PositionEncoding::kUtf16;
+}
+
+bool isValidId(const Json& id) { return id.is_number_integer() || id.is_string(); }
+
+}  // namespace
+
+LanguageServer::LanguageServer(std::function<void(const std::string&)> send) : send_(std::move(send)) {}
+
+void LanguageServer::receive(std::string_view body) {
+  Json message;
+  bool tooDeep = false;
+  try {
+    message = Json::parse(body, [&](int depth, Json::parse_event_t /*event*/, Json& /*parsed*/) {
+      if (depth <= kMaxDepth) return true;
+      tooDeep = true;
+      return false;
+    });
+  } catch (const Json::parse_error& error) {
+    respondError(nullptr, ErrorCode::kParseError,
+                 "the message is no JSON, or no UTF-8 (at byte " + std::to_string(error.byte) + ")");
+    return;
+  }
+  if (tooDeep) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
+    return;
+  }
+  try {
+    dispatch(message);
+  } catch (const std::bad_alloc&) {
+    const Json id = message.is_object() ? message.value("id", Json()) : Json();
+    respondError(isValidId(id) ? id : Json(), ErrorCode::kRequestFailed, "out of memory");
+  }
+}
+
+void LanguageServer::dispatch(const Json& message) {
+  if (!message.is_object()) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "a message must be a JSON object");
+    return;
+  }
+  const bool hasId = message.contains("id");
+  const Json id = message.value("id", Json());
+  if (hasId && !isValidId(id)) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "a request's id must be a number or a string");
+    return;
+  }
+  const Json method = message.value("method", Json());
+  if (!method.is_string()) {
+    // A response to the server, which sends no requests, is let be.
+    if (hasId && (message.contains("result") || message.contains("error"))) return;
+    respondError(id, ErrorCode::kInvalidRequest, "a message needs a method");
+    return;
+  }
+  const std::string& name = method.get_ref<const std::string&>();
+  const Json params = message.value("params", Json());
+  if (!hasId) {
+    try {
+      notification(name, params);
+    } catch (const RequestError& error) {
+      log(kLogError, name + ": " + error.what());
+    } catch (const Json::exception&) {
+      log(kLogError, name + ": " + kMalformed);
+    }
+    return;
+  }
+  try {
+    respond(id, request(name, params));
+  } catch (const RequestError& error) {
+    respondError(id, error.code(), error.what());
+  } catch (const Json::exception&) {
+    respondError(id, ErrorCode::kInvalidParams, kMalformed);
+  }
+}
+
+Json LanguageServer::request(const std::string& method, const Json& params) {
+  if (state_ == State::kStarting) {
+    if (method == "initialize") return initialize(params);
+    throw RequestError(ErrorCode::kServerNotInitialized, "the server is not initialized");
+  }
+  if (state_ == State::kShutDown) throw RequestError(ErrorCode::kInvalidRequest, "the server is shut down");
+  if (method == "initialize") throw RequestError(ErrorCode::kInvalidRequest, "the server is initialized already");
+  if (method == "shutdown") {
+    state_ = State::kShutDown;
+    return nullptr;
+  }
+  if (method == "textDocument/formatting") {
+    const OpenDocument& open = document(params);
+    return formattingEdits(open.text, settingsFor(open, params), encoding_);
+  }
+  if (method == "textDocument/rangeFormatting") {
+    const OpenDocument& open = document(params);
+    const Json& range = objectMember(params, "range");
+    const Position start = checkedPosition(open, range.value("start", Json()));
+    const Position end = checkedPosition(open, range.value("end", Json()));
+    if (end.line < start.line || (end.line == start.line && end.character < start.character)) {
+      throw RequestError(ErrorCode::kInvalidParams, "a range that ends before it starts");
+    }
+    return rangeFormattingEdits(open.text, settingsFor(open, params), start, end, encoding_);
+  }
+  if (method == "textDocument/onTypeFormatting") {
+    const OpenDocument& open = document(params);
+    const Position position = checkedPosition(open, params.value("position", Json()));
+    if (member<std::string>(params, "ch") != "\n") return Json::array();
+    return onTypeEdits(open.text, settingsFor(open, params), position, encoding_);
+  }
+  if (method == "textDocument/foldingRange") return foldingRanges(document(params).text);
+  if (method == "textDocument/documentSymbol") return documentSymbols(document(params).text, encoding_);
+  throw RequestError(ErrorCode::kMethodNotFound, "no such method: " + method);
+}
+
+void LanguageServer::notification(const std::string& method, const Json& params) {
+  if (method == "exit") {
+    exited_ = true;
+    return;
+  }
+  // Before initialize and after shutdown, notifications are dropped.
+  if (state_ != State::kRunning) return;
+  if (method == "textDocument/didOpen") {
+    didOpen(params);
+  } else if (method == "textDocument/didChange") {
+    didChange(params);
+  } else if (method == "textDocument/didClose") {
+    didClose(params);
+  } else if (method == "workspace/didChangeConfiguration") {
+    didChangeConfiguration(params);
+  }
+  // Others, $/cancelRequest among them, need nothing: every request is
+  // answered before the next message is read.
+}
+
+Json LanguageServer::initialize(const Json& params) {
+  encoding_ = encodingOffered(params);
+  readClientSettings(params.value("initializationOptions", Json()), initialSettings_);
+  state_ = State::kRunning;
+  return {{"capabilities", capabilities(encoding_)}, {"serverInfo", {{"name", "vbfmt"}, {"version", VBFMT_VERSION}}}};
+}
+
+void LanguageServer::didOpen(const Json& params) {
+  const Json& item = objectMember(params, "textDocument");
+  const auto uri = member<std::string>(item, "uri");
+  OpenDocument open{TextDocument(member<std::string>(item, "text")), pathOfUri(uri), item.value("version", Json())};
+  const auto [at, added] = documents_.insert_or_assign(uri, std::move(open));
+  publishDiagnostics(uri, at->second);
+}
+
+void LanguageServer::didChange(const Json& params) {
+  OpenDocument& open = document(params);
+  const auto uri = member<std::string>(objectMember(params, "textDocument"), "uri");
+  const Json& changes = params.at("contentChanges");
+  if (!changes.is_array()) throw RequestError(ErrorCode::kInvalidParams, "'contentChanges' must be an array");
+  for (const Json& change : changes) {
+    auto text = member<std::string>(change, "text");
+    if (!change.contains("range")) {
+      open.text = TextDocument(std::move(text));
+      continue;
+    }
+    const Json& range = objectMember(change, "range");
+    const TextDocument& document = open.text;
+    const std::size_t size = document.text().size();
+    const std::optional<std::size_t> start = document.offsetOf(positionFrom(range.value("start", Json())), encoding_);
+    const std::optional<std::size_t> end = document.offsetOf(positionFrom(range.value("end", Json())), encoding_);
+    if (!start || !end) log(kLogWarning, uri + ": a change past the end of the document, made at its end");
+    if (start.value_or(size) > end.value_or(size)) {
+      throw RequestError(ErrorCode::kInvalidParams,
+                         "a change whose range ends before it starts; the document may "
+                         "now differ from the editor's");
+    }
+    open.text.replace(start.value_or(size), end.value_or(size), text);
+  }
+  open.version = objectMember(params, "textDocument").value("version", Json());
+  publishDiagnostics(uri, open);
+}
+
+void LanguageServer::didClose(const Json& params) {
+  const auto uri = member<std::string>(objectMember(params, "textDocument"), "uri");
+  if (documents_.erase(uri) == 0) throw RequestError(ErrorCode::kInvalidParams, "the document is not open: " + uri);
+  notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+}
+
+void LanguageServer::didChangeConfiguration(const Json& params) {
+  configuredSettings_ = {};
+  readClientSettings(params.value("settings", Json()), configuredSettings_);
+}
+
+LanguageServer::OpenDocument& LanguageServer::document(const Json& params) {
+  const auto uri = member<std::string>(objectMember(params, "textDocument"), "uri");
+  const auto found = documents_.find(uri);
+  if (found == documents_.end()) throw RequestError(ErrorCode::kInvalidParams, "the document is not open: " + uri);
+  return found->second;
+}
+
+// A position of a request: on a line of the document, or at the start of
+// the line after the last.
+Position LanguageServer::checkedPosition(const OpenDocument& document, const Json& position) const {
+  const Position checked = positionFrom(position);
+  const std::size_t lines = document.text.lineCount();
+  if (checked.line < lines || (checked.line == lines && checked.character == 0)) return checked;
+  throw RequestError(ErrorCode::kInvalidParams, "a position past the end of the document");
+}
+
+Settings LanguageServer::settingsFor(const OpenDocument& document, const Json& params) const {
+  Settings client = initialSettings_;
+  overlay(client, configuredSettings_);
+  return documentSettings(document.path, client, requestSettings(params.value("options", Json())));
+}
+
+void LanguageServer::publishDiagnostics(const std::string& uri, const OpenDocument& document) {
+  Json params = {{"uri", uri}, {"diagnostics", diagnosticsOf(document.text, uri, encoding_)}};
+  if (document.version.is_number_integer()) params["version"] = document.version;
+  notify("textDocument/publishDiagnostics", std::move(params));
+}
+
+void LanguageServer::readClientSettings(const Json& settings, Settings& into) {
+  std::vector<std::string> problems;
+  into = clientSettings(settings, problems);
+  for (const std::string& problem : problems) log(kLogWarning, problem);
+}
+
+void LanguageServer::logProblem(const std::string& problem) { log(kLogError, problem); }
+
+// ---- Messages out ----------------------------------------------------------------
+
+namespace {
+
+// Text that came in as bytes (a JSON error that quotes them) may be no
+// UTF-8; it goes out with such bytes replaced.
+std::string serialized(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+void LanguageServer::respond(const Json& id, Json result) {
+  send_(serialized({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+}
+
+void LanguageServer::respondError(const Json& id, ErrorCode code, const std::string& message) {
+  send_(serialized(
+      {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}}));
+}
+
+void LanguageServer::notify(const char* method, Json params) {
+  send_(serialized({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
+}
+
+void LanguageServer::log(int type, const std::string& message) {
+  notify("window/logMessage", {{"type", type}, {"message", message}});
+}

@@ -1,0 +1,645 @@
+// vbfmt --lsp through pipes, as an editor runs it: a table of sessions,
+// each the messages a client sends and the messages and exit status it
+// must get back, in order; bad input of every kind among them. Then the
+// formatting it sends, applied, set against the command line's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+// ---- Messages ------------------------------------------------------------------
+
+std::string frame(std::string_view body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+std::string framed(const Json& message) { return frame(message.dump()); }
+
+Json request(int id, const char* method, Json params = nullptr) {
+  Json message = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+  if (!params.is_null()) message["params"] = std::move(params);
+  return message;
+}
+
+Json notification(const char* method, Json params = nullptr) {
+  Json message = {{"jsonrpc", "2.0"}, {"method", method}};
+  if (!params.is_null()) message["params"] = std::move(params);
+  return message;
+}
+
+Json result(int id, Json value) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(value)}}; }
+
+Json error(Json id, int code, const char* message) {
+  return {{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+Json logMessage(int type, const std::string& message) {
+  return notification("window/logMessage", {{"type", type}, {"message", message}});
+}
+
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kNotInitialized = -32002;
+constexpr int kRequestFailed = -32803;
+constexpr int kError = 1;
+constexpr int kWarning = 2;
+
+const char* const kUri = "untitled:Module1";
+
+Json initialize(Json capabilities = Json::object(), Json options = nullptr) {
+  Json params = {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", std::move(capabilities)}};
+  if (!options.is_null()) params["initializationOptions"] = std::move(options);
+  return request(0, "initialize", std::move(params));
+}
+
+Json initialized() { return result(0, nullptr); }  // stands for the initialize response, checked elsewhere
+
+Json open(const std::string& text, const std::string& uri = kUri, int version = 1) {
+  return notification("textDocument/didOpen",
+                      {{"textDocument", {{"uri", uri}, {"languageId", "vb"}, {"version", version}, {"text", text}}}});
+}
+
+Json document(const std::string& uri = kUri) { return {{"uri", uri}}; }
+
+Json position(std::size_t line, std::size_t character) { return {{"line", line}, {"character", character}}; }
+
+Json range(std::size_t line, std::size_t character, std::size_t endLine, std::size_t endCharacter) {
+  return {{"start", position(line, character)}, {"end", position(endLine, endCharacter)}};
+}
+
+Json edit(Json where, const char* text) { return {{"range", std::move(where)}, {"newText", text}}; }
+
+Json spaces(int tabSize = 4) { return {{"tabSize", tabSize}, {"insertSpaces", true}}; }
+
+Json formatting(int id, Json options = spaces(), const std::string& uri = kUri) {
+  return request(id, "textDocument/formatting", {{"textDocument", document(uri)}, {"options", std::move(options)}});
+}
+
+Json diagnostic(Json where, const char* message) {
+  return {{"range", std::move(where)}, {"severity", 1}, {"source", "vbfmt"}, {"message", message}};
+}
+
+Json diagnostic(Json where, const char* message, Json opened, const std::string& uri = kUri) {
+  Json found = diagnostic(std::move(where), message);
+  found["relatedInformation"] =
+      Json::array({{{"location", {{"uri", uri}, {"range", std::move(opened)}}}, {"message", "the block opened here"}}});
+  return found;
+}
+
+Json published(Json diagnostics = Json::array(), int version = 1, const std::string& uri = kUri) {
+  return notification("textDocument/publishDiagnostics",
+                      {{"uri", uri}, {"diagnostics", std::move(diagnostics)}, {"version", version}});
+}
+
+Json cleared(const std::string& uri = kUri) {
+  return notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+}
+
+Json shutdown(int id = 99) { return request(id, "shutdown"); }
+Json shutDown(int id = 99) { return result(id, nullptr); }
+Json exitNow() { return notification("exit"); }
+
+// ---- Running sessions ---------------------------------------------------------------
+
+// What a session sends: a message, or bytes as they stand.
+struct Sent {
+  Sent(Json message) : message(std::move(message)) {}  // NOLINT(google-explicit-constructor): tables read better
+  Sent(const char* raw) : bytes(raw) {}                // NOLINT(google-explicit-constructor)
+  static Sent raw(std::string bytes) {
+    Sent sent("");
+    sent.bytes = std::move(bytes);
+    return sent;
+  }
+  // A message body as it stands, framed.
+  static Sent body(std::string_view text) { return raw(frame(text)); }
+
+  Json message;  // null for bytes
+  std::string bytes;
+};
+
+struct Session {
+  const char* name;
+  std::vector<Sent> in;
+  std::vector<Json> out;  // the initialize response, if any, as initialized()
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> files = {};  // made in the folder first
+};
+
+// The messages in `bytes`, which must be well framed.
+std::vector<Json> messagesIn(std::string_view bytes) {
+  std::vector<Json> messages;
+  while (!bytes.empty()) {
+    const std::size_t headerEnd = bytes.find("\r\n\r\n");
+    EXPECT_NE(headerEnd, std::string_view::npos) << bytes;
+    EXPECT_TRUE(bytes.starts_with("Content-Length: ")) << bytes;
+    if (headerEnd == std::string_view::npos || !bytes.starts_with("Content-Length: ")) break;
+    const std::size_t size = std::stoul(std::string(bytes.substr(16, headerEnd - 16)));
+    messages.push_back(Json::parse(bytes.substr(headerEnd + 4, size)));
+    bytes.remove_prefix(headerEnd + 4 + size);
+  }
+  return messages;
+}
+
+// Replaces each {dir} in `text` by `dir`.
+std::string inFolder(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
+    text.replace(at, 5, dir);
+  }
+  return text;
+}
+
+class LspSessionTest : public ::testing::Test {
+ protected:
+  // Runs vbfmt --lsp in the folder on what `session` sends; checks what it
+  // sends back, and how it ends.
+  void check(const Session& session) {
+    const std::string dir = dir_.string();
+    for (const auto& [name, content] : session.files) writeBytes(dir_ / name, content);
+    std::string input;
+    for (const Sent& sent : session.in) {
+      input += sent.message.is_null() ? sent.bytes : frame(inFolder(sent.message.dump(), dir));
+    }
+    const Outcome outcome = runProgram({.binary = VBFMT_BINARY,
+                                        .args = {"--lsp"},
+                                        .folder = dir_,
+                                        .input = input,
+                                        .timeout = std::chrono::milliseconds(kSanitized ? 60000 : 10000)});
+    std::vector<Json> got = messagesIn(outcome.out);
+    // The initialize response is checked on its own; a table names it only.
+    for (Json& message : got) {
+      if (message.value("id", Json()) == 0 && message.contains("result") && message["result"].is_object() &&
+          message["result"].contains("capabilities")) {
+        message = initialized();
+      }
+    }
+    std::vector<Json> expected;
+    for (const Json& message : session.out) expected.push_back(Json::parse(inFolder(message.dump(), dir)));
+    EXPECT_EQ(outcome.status, session.status) << session.name;
+    EXPECT_EQ(outcome.err, "") << session.name;
+    ASSERT_EQ(got.size(), expected.size()) << session.name << "\n" << Json(got).dump(1);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], expected[i]) << session.name << ", message " << i << ":\n"
+                                     << got[i].dump(1) << "\nexpected\n"
+                                     << expected[i].dump(1);
+    }
+  }
+
+  ScratchFolder scratch_{"vbfmt-lsp"};
+  fs::path dir_ = scratch_.path();
+};
+
+// A module whose last line leaves its blocks open, as while it is typed.
+const char* const kTyping = "Sub A()\n    If a Then\n    x = 1\n";
+
+// ---- The table --------------------------------------------------------------------
+
+TEST_F(LspSessionTest, Lifecycle) {
+  const Session sessions[] = {
+      {"shutdown and exit end with status 0",
+       {initialize(), notification("initialized", Json::object()), shutdown(), exitNow()},
+       {initialized(), shutDown()},
+       0},
+      {"exit without shutdown ends with status 1", {initialize(), exitNow()}, {initialized()}, 1},
+      {"the end of the input without exit ends with status 1", {initialize()}, {initialized()}, 1},
+      {"shutdown, then the end of the input", {initialize(), shutdown()}, {initialized(), shutDown()}, 0},
+      {"nothing but exit", {exitNow()}, {}, 1},
+      {"what follows exit is not read",
+       {initialize(), shutdown(), exitNow(), formatting(1)},
+       {initialized(), shutDown()}},
+      {"a request before initialize, and notifications dropped",
+       {formatting(1), open("x\n"), initialize(), shutdown(), exitNow()},
+       {error(1, kNotInitialized, "the server is not initialized"), initialized(), shutDown()}},
+      {"requests after shutdown, notifications dropped",
+       {initialize(), shutdown(), formatting(1), open("x\n"), request(2, "shutdown"), exitNow()},
+       {initialized(), shutDown(), error(1, kInvalidRequest, "the server is shut down"),
+        error(2, kInvalidRequest, "the server is shut down")}},
+      {"initialize twice",
+       {initialize(), initialize(), exitNow()},
+       {initialized(), error(0, kInvalidRequest, "the server is initialized already")},
+       1},
+      {"unknown methods; cancel and other notifications need no answer",
+       {initialize(), request(1, "textDocument/hover", {{"textDocument", document()}}),
+        notification("$/cancelRequest", {{"id", 1}}), notification("workspace/didChangeWatchedFiles"),
+        notification("$/setTrace", {{"value", "off"}}), request(2, "$/unknown"), shutdown(), exitNow()},
+       {initialized(), error(1, kMethodNotFound, "no such method: textDocument/hover"),
+        error(2, kMethodNotFound, "no such method: $/unknown"), shutDown()}},
+      {"string ids, and responses to requests never sent",
+       {initialize(), Json::parse(R"({"jsonrpc":"2.0","id":"a","method":"shutdown"})"),
+        Json::parse(R"({"jsonrpc":"2.0","id":7,"result":null})"), exitNow()},
+       {initialized(), {{"jsonrpc", "2.0"}, {"id", "a"}, {"result", nullptr}}}},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, InitializeAnswersWhatTheServerOffers) {
+  for (const bool utf8 : {false, true}) {
+    const Json capabilities =
+        utf8 ? Json{{"general", {{"positionEncodings", {"utf-32", "utf-8", "utf-16"}}}}} : Json::object();
+    const Outcome outcome = runProgram(
+        {.binary = VBFMT_BINARY, .args = {"--lsp"}, .folder = dir_, .input = framed(initialize(capabilities))});
+    const std::vector<Json> got = messagesIn(outcome.out);
+    ASSERT_EQ(got.size(), 1U);
+    const Json expected = result(0, {{"capabilities",
+                                      {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
+                                       {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+                                       {"documentFormattingProvider", true},
+                                       {"documentRangeFormattingProvider", true},
+                                       {"documentOnTypeFormattingProvider", {{"firstTriggerCharacter", "\n"}}},
+                                       {"foldingRangeProvider", true},
+                                       {"documentSymbolProvider", true}}},
+                                     {"serverInfo", {{"name", "vbfmt"}, {"version", VBFMT_EXPECTED_VERSION}}}});
+    EXPECT_EQ(got[0], expected) << got[0].dump(1);
+  }
+}
+
+TEST_F(LspSessionTest, DocumentsAndDiagnostics) {
+  const char* const broken = "Sub A()\n  For i = 1 To 2\nEnd If\nNext\nEnd Sub\n";
+  const Json brokenFaults =
+      Json::array({diagnostic(range(2, 0, 2, 6), "'End If' closes 'For' opened at line 2", range(1, 2, 1, 16))});
+  const Session sessions[] = {
+      {"open, change, close",
+       {initialize(), open("Sub A()\nx\nEnd Sub\n"),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                      {"contentChanges", {{{"range", range(2, 0, 2, 7)}, {"text", "End Function"}}}}}),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                      {"contentChanges", {{{"range", range(2, 4, 2, 12)}, {"text", "Sub"}}}}}),
+        notification("textDocument/didClose", {{"textDocument", document()}}), shutdown(), exitNow()},
+       {initialized(), published(),
+        published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed"),
+                   diagnostic(range(2, 0, 2, 12), "'End Function' closes 'Sub' opened at line 1", range(0, 0, 0, 7))},
+                  2),
+        published(Json::array(), 3), cleared(), shutDown()}},
+      {"a fault with the line that opened its block",
+       {initialize(), open(broken)},
+       {initialized(), published(brokenFaults)},
+       1},
+      {"whole text and incremental changes in one notification",
+       {initialize(), open("x\n"),
+        notification("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                                {"contentChanges",
+                                                 {{{"text", "Do\r\nLoop\r\n"}},
+                                                  {{"range", range(1, 0, 1, 4)}, {"text", "Wend"}},
+                                                  {{"range", range(0, 2, 0, 2)}, {"text", " While"}}}}})},
+       {initialized(), published(),
+        published({diagnostic(range(0, 0, 0, 8), "'Do' is never closed"),
+                   diagnostic(range(1, 0, 1, 4), "'Wend' closes 'Do' opened at line 1", range(0, 0, 0, 8))},
+                  2)},
+       1},
+      {"every fault of the grammar, in the command line's words",
+       {initialize(), open("Else\n#End If\nType T\nEnd Sub\n")},
+       {initialized(), published({diagnostic(range(0, 0, 0, 4), "'Else' outside any block"),
+                                  diagnostic(range(1, 0, 1, 7), "'#End If' without '#If'"),
+                                  diagnostic(range(2, 0, 2, 6), "'Type' is never closed")})},
+       1},
+      {"lines ended by CR alone count as lines, as the protocol has it",
+       {initialize(), open("x\ry\r\nLoop\n")},
+       {initialized(), published({diagnostic(range(2, 0, 2, 4), "'Loop' closes no block")})},
+       1},
+      {"another document is no matter",
+       {initialize(), open("Loop\n", "untitled:Other"), open("x\n")},
+       {initialized(), published({diagnostic(range(0, 0, 0, 4), "'Loop' closes no block")}, 1, "untitled:Other"),
+        published()},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, Formatting) {
+  const Json rangeRequest =
+      request(1, "textDocument/rangeFormatting",
+              {{"textDocument", document()}, {"range", range(3, 0, 5, 0)}, {"options", spaces()}});
+  const Session sessions[] = {
+      {"small edits of leading and trailing blanks",
+       {initialize(), open("Sub A()\nx = 1  \r\n  \n\t\tIf a Then\n      y\n  End If\nEnd Sub"), formatting(1)},
+       {initialized(), published(),
+        result(1, {edit(range(1, 0, 1, 0), "    "), edit(range(1, 5, 1, 7), ""), edit(range(2, 0, 2, 2), ""),
+                   edit(range(3, 0, 3, 2), "    "), edit(range(4, 6, 4, 6), "  "), edit(range(5, 2, 5, 2), "  ")})},
+       1},
+      {"nothing to change",
+       {initialize(), open("Sub A()\n    x\nEnd Sub\n"), formatting(1)},
+       {initialized(), published(), result(1, Json::array())},
+       1},
+      {"blocks that do not balance: no edits",
+       {initialize(), open("Sub A()\nx\n"), formatting(1)},
+       {initialized(), published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed")}), result(1, Json::array())},
+       1},
+      {"a range: its lines alone, to the levels of the whole, past a fault below",
+       {initialize(), open("Sub A()\nIf a Then\nx\ny\nz\nEnd If\nEnd Sub\nLoop\n"), rangeRequest},
+       {initialized(), published({diagnostic(range(7, 0, 7, 4), "'Loop' closes no block")}),
+        result(1, {edit(range(3, 0, 3, 0), "        "), edit(range(4, 0, 4, 0), "        ")})},
+       1},
+      {"a range with a fault in it: no edits",
+       {initialize(), open("Sub A()\nIf a Then\nx\nNext\nz\nEnd If\nEnd Sub\n"), rangeRequest},
+       {initialized(),
+        published({diagnostic(range(3, 0, 3, 4), "'Next' closes 'If' opened at line 2", range(1, 0, 1, 9))}),
+        result(1, Json::array())},
+       1},
+      {"a line end typed after End If: the line moves out, the new line gets its blanks",
+       {initialize(), open("Sub A()\n    If a Then\n        x = 1\n        End If\n  \n"),
+        request(1, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(4, 2)}, {"ch", "\n"}, {"options", spaces()}})},
+       {initialized(), published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed")}),
+        result(1, {edit(range(3, 4, 3, 8), ""), edit(range(4, 2, 4, 2), "  ")})},
+       1},
+      {"a line end typed in a block still open, blocks below unclosed",
+       {initialize(), open(kTyping),
+        request(1, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(3, 0)}, {"ch", "\n"}, {"options", spaces(2)}})},
+       {initialized(),
+        published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed"),
+                   diagnostic(range(1, 4, 1, 13), "'If' is never closed")}),
+        result(1, {edit(range(3, 0, 3, 0), "    ")})},
+       1},
+      {"other characters typed change nothing",
+       {initialize(), open(kTyping),
+        request(1, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(2, 3)}, {"ch", "x"}, {"options", spaces()}})},
+       {initialized(),
+        published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed"),
+                   diagnostic(range(1, 4, 1, 13), "'If' is never closed")}),
+        result(1, Json::array())},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, PositionsInUtf16AndUtf8) {
+  // A character outside the Basic Multilingual Plane takes two UTF-16 code
+  // units and four UTF-8 bytes, an accented letter one unit and two bytes:
+  // the trailing blanks start at character 12, or at byte 15.
+  const std::string line = "x = \"\xF0\x9F\x98\x80\" ' \xC3\xA9  \n";
+  const Session sessions[] = {
+      {"UTF-16",
+       {initialize(), open("Sub A()\n" + line + "End Sub\n"), formatting(1)},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "    "), edit(range(1, 12, 1, 14), "")})},
+       1},
+      {"UTF-8 where the client offers it",
+       {initialize({{"general", {{"positionEncodings", {"utf-8"}}}}}), open("Sub A()\n" + line + "End Sub\n"),
+        formatting(1)},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "    "), edit(range(1, 15, 1, 17), "")})},
+       1},
+      {"a change in the middle of a character outside the BMP takes it whole",
+       {initialize(), open("\xF0\x9F\x98\x80x\n"),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                      {"contentChanges", {{{"range", range(0, 1, 0, 3)}, {"text", "Loop"}}}}})},
+       {initialized(), published(), published({diagnostic(range(0, 0, 0, 4), "'Loop' closes no block")}, 2)},
+       1},
+      {"a character past the end of its line is its end",
+       {initialize(), open("x\n"),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                      {"contentChanges", {{{"range", range(0, 0, 0, 99)}, {"text", "Next"}}}}})},
+       {initialized(), published(), published({diagnostic(range(0, 0, 0, 4), "'Next' closes no block")}, 2)},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, Outline) {
+  const std::string text =
+      "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1\nEND\nAttribute VB_Name = \"C\"\n"  // 0-4
+      "' About\n' this\n"                                                            // 5-6
+      "Public Event Changed()\n"                                                     // 7
+      "Private Type P\n    x As Long\nEnd Type\n"                                    // 8-10
+      "Public Function F() As Long\n    Select Case x\n    Case 1\n        y\n"      // 11-14
+      "    Case 2\n        z\n    End Select\nEnd Function\n";                       // 15-18
+  const Session sessions[] = {
+      {"folding ranges",
+       {initialize(), open(text), request(1, "textDocument/foldingRange", {{"textDocument", document()}})},
+       {initialized(), published(),
+        result(1, {{{"startLine", 0}, {"endLine", 4}, {"kind", "imports"}},
+                   {{"startLine", 5}, {"endLine", 6}, {"kind", "comment"}},
+                   {{"startLine", 8}, {"endLine", 9}},
+                   {{"startLine", 11}, {"endLine", 17}},
+                   {{"startLine", 12}, {"endLine", 16}},
+                   {{"startLine", 13}, {"endLine", 14}},
+                   {{"startLine", 15}, {"endLine", 16}}})},
+       1},
+      {"document symbols",
+       {initialize(), open(text), request(1, "textDocument/documentSymbol", {{"textDocument", document()}})},
+       {initialized(), published(),
+        result(
+            1,
+            {{{"name", "Changed"},
+              {"detail", "Event"},
+              {"kind", 24},
+              {"range", range(7, 0, 7, 22)},
+              {"selectionRange", range(7, 0, 7, 22)}},
+             {{"name", "P"},
+              {"detail", "Type"},
+              {"kind", 23},
+              {"range", range(8, 0, 10, 8)},
+              {"selectionRange", range(8, 0, 8, 14)},
+              {"children",
+               {{{"name", "x"}, {"kind", 8}, {"range", range(9, 0, 9, 13)}, {"selectionRange", range(9, 4, 9, 13)}}}}},
+             {{"name", "F"},
+              {"detail", "Function"},
+              {"kind", 12},
+              {"range", range(11, 0, 18, 12)},
+              {"selectionRange", range(11, 0, 11, 27)}}})},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, StyleFromEveryPlace) {
+  const char* const module = "Sub A()\nx\nEnd Sub\n";
+  // A file that need not exist, in a folder that need not either.
+  const char* const fileUri = "file://{dir}/sub%20dir/M.bas";
+  const std::vector<std::pair<std::string, std::string>> twoInEditorConfig = {
+      {".editorconfig", "root = true\n[*.bas]\nindent_size = 2\n"}};
+  const Session sessions[] = {
+      {"the request's options where nothing else says",
+       {initialize(), open(module), formatting(1, spaces(3))},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "   ")})},
+       1},
+      {"tabs from the request's options",
+       {initialize(), open(module), formatting(1, {{"tabSize", 8}, {"insertSpaces", false}})},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "\t")})},
+       1},
+      {"initializationOptions over the request's options",
+       {initialize(Json::object(), {{"indent_size", 5}, {"indent_style", "space"}}), open(module),
+        formatting(1, spaces(3))},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "     ")})},
+       1},
+      {"workspace settings under vbfmt over initializationOptions, and replaced by the next",
+       {initialize(Json::object(), {{"indent_size", 5}}), open(module),
+        notification("workspace/didChangeConfiguration", {{"settings", {{"vbfmt", {{"indent_size", "6"}}}}}}),
+        formatting(1, spaces(3)),
+        notification("workspace/didChangeConfiguration",
+                     {{"settings", {{"vbfmt", {{"style", {{"indent_size", 1}}}}}}}}),
+        formatting(2, spaces(3)), notification("workspace/didChangeConfiguration", {{"settings", nullptr}}),
+        formatting(3, spaces(3))},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 0), "      ")}),
+        result(2, {edit(range(1, 0, 1, 0), " ")}), result(3, {edit(range(1, 0, 1, 0), "     ")})},
+       1},
+      {".editorconfig over everything else, for a file",
+       {initialize(Json::object(), {{"indent_size", 5}}), open(module, fileUri), formatting(1, spaces(3), fileUri)},
+       {initialized(), published(Json::array(), 1, fileUri), result(1, {edit(range(1, 0, 1, 0), "  ")})},
+       1,
+       twoInEditorConfig},
+      {"vbfmt's own keys",
+       {initialize(Json::object(), {{"vbfmt_indent_procedure_body", false}}), open("Sub A()\n  x\nEnd Sub\n"),
+        formatting(1)},
+       {initialized(), published(), result(1, {edit(range(1, 0, 1, 2), "")})},
+       1},
+      {"settings vbfmt cannot use are logged",
+       {initialize(Json::object(), {{"indent_size", 99}, {"vbfmt_directives", {1}}, {"max_line_length", 80}}),
+        shutdown(), exitNow()},
+       {logMessage(kWarning, "the setting indent_size = 99 cannot be used"),
+        logMessage(kWarning, "the setting vbfmt_directives = [1] cannot be used"), initialized(), shutDown()}},
+      {"an .editorconfig value vbfmt cannot use fails the request",
+       {initialize(), open(module, fileUri), formatting(1, spaces(), fileUri)},
+       {initialized(), published(Json::array(), 1, fileUri),
+        error(1, kRequestFailed, "{dir}/sub dir/M.bas: .editorconfig: indent_size = 99 is not a value vbfmt can use")},
+       1,
+       {{".editorconfig", "root = true\n[*.bas]\nindent_size = 99\n"}}},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+TEST_F(LspSessionTest, BadInput) {
+  const std::string oversized = "Content-Length: 67108865\r\n\r\n" + std::string(1 << 16, ' ');
+  const std::string deep = std::string(100, '[') + std::string(100, ']');
+  const Session sessions[] = {
+      {"a header without Content-Length",
+       {initialize(), "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n", shutdown(), exitNow()},
+       {initialized(), logMessage(kError, "a message header without Content-Length; skipped"), shutDown()}},
+      {"a Content-Length that is no number",
+       {initialize(), "Content-Length: 12x\r\n\r\n", shutdown(), exitNow()},
+       {initialized(), logMessage(kError, "a message header with a Content-Length that is no number; skipped"),
+        shutDown()}},
+      {"JSON that does not parse",
+       {initialize(), Sent::body("{\"id\": 1,"), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kParseError, "the message is no JSON, or no UTF-8 (at byte 10)"), shutDown()}},
+      {"invalid UTF-8",
+       {initialize(), Sent::body("{\"method\":\"\xFF\"}"), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kParseError, "the message is no JSON, or no UTF-8 (at byte 12)"), shutDown()}},
+      {"messages that are no requests",
+       {initialize(), Sent::body("[]"), Sent::body("{\"id\":[1,2]}"), Sent::body("{\"id\":1}"), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kInvalidRequest, "a message must be a JSON object"),
+        error(nullptr, kInvalidRequest, "a request's id must be a number or a string"),
+        error(1, kInvalidRequest, "a message needs a method"), shutDown()}},
+      {"JSON nested too deep",
+       {initialize(), Sent::body(deep), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kInvalidRequest, "the message nests more than 64 deep"), shutDown()}},
+      {"a body shorter than its Content-Length at the end of the input",
+       {initialize(), "Content-Length: 100\r\n\r\n{\"jsonrpc\":\"2.0\"}"},
+       {initialized(), logMessage(kError, "the input ended inside a message")},
+       1},
+      {"a message larger than 64 MiB is skipped as it comes",
+       {initialize(), Sent::raw(oversized)},
+       {initialized(), logMessage(kError, "a message of 67108865 bytes, more than 64 MiB; skipped"),
+        logMessage(kError, "the input ended inside a message")},
+       1},
+      {"parameters of the wrong shape",
+       {initialize(), request(1, "textDocument/formatting", {{"textDocument", {{"uri", 5}}}}),
+        request(2, "textDocument/formatting", "x"), notification("textDocument/didOpen", {{"textDocument", 1}}),
+        request(3, "textDocument/rangeFormatting", {{"textDocument", document()}, {"range", range(0, 0, 0, 0)}}),
+        shutdown(), exitNow()},
+       {initialized(), error(1, kInvalidParams, "'uri' has the wrong type"),
+        error(2, kInvalidParams, "missing object 'textDocument'"),
+        logMessage(kError, "textDocument/didOpen: missing object 'textDocument'"),
+        error(3, kInvalidParams, "the document is not open: untitled:Module1"), shutDown()}},
+      {"positions out of range",
+       {initialize(), open("x\n"),
+        request(1, "textDocument/rangeFormatting",
+                {{"textDocument", document()}, {"range", range(0, 0, 9, 0)}, {"options", spaces()}}),
+        request(2, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(0, 0)}, {"ch", "\n"}, {"options", spaces()}}),
+        request(3, "textDocument/rangeFormatting",
+                {{"textDocument", document()}, {"range", range(1, 0, 0, 0)}, {"options", spaces()}}),
+        request(4, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", {{"line", -1}, {"character", 0}}}, {"ch", "\n"}}),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                      {"contentChanges", {{{"range", range(5, 0, 5, 0)}, {"text", "Loop"}}}}}),
+        shutdown(), exitNow()},
+       {initialized(), published(), error(1, kInvalidParams, "a position past the end of the document"),
+        result(2, Json::array()), error(3, kInvalidParams, "a range that ends before it starts"),
+        error(4, kInvalidParams, "a position needs a line and a character, numbers from 0 on"),
+        logMessage(kWarning, "untitled:Module1: a change past the end of the document, made at its end"),
+        published({diagnostic(range(1, 0, 1, 4), "'Loop' closes no block")}, 2), shutDown()}},
+      {"a change to a document never opened, a request about one",
+       {initialize(),
+        notification("textDocument/didChange", {{"textDocument", {{"uri", "untitled:Nowhere"}, {"version", 2}}},
+                                                {"contentChanges", {{{"text", "x"}}}}}),
+        notification("textDocument/didClose", {{"textDocument", document("untitled:Nowhere")}}),
+        formatting(1, spaces(), "untitled:Nowhere"), shutdown(), exitNow()},
+       {initialized(), logMessage(kError, "textDocument/didChange: the document is not open: untitled:Nowhere"),
+        logMessage(kError, "textDocument/didClose: the document is not open: untitled:Nowhere"),
+        error(1, kInvalidParams, "the document is not open: untitled:Nowhere"), shutDown()}},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
+// ---- Agreement with the command line ---------------------------------------------
+
+// The text `edits` make of `text`, applied as an editor applies them: all
+// ranges refer to the text before any edit. Lines are ended by LF alone in
+// these texts.
+std::string applied(const std::string& text, const Json& edits) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  auto offset = [&](const Json& at) {
+    return starts.at(at["line"].get<std::size_t>()) + at["character"].get<std::size_t>();
+  };
+  std::string out = text;
+  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+    const std::size_t begin = offset((*edit)["range"]["start"]);
+    out.replace(begin, offset((*edit)["range"]["end"]) - begin, (*edit)["newText"].get<std::string>());
+  }
+  return out;
+}
+
+TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
+  // The .editorconfig counts for both, over the request's tab size.
+  writeBytes(dir_ / ".editorconfig", "root = true\n[*]\nindent_size = 3\n");
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(VBFMT_GOLDEN_DIR)) {
+    if (!entry.is_directory() || fs::exists(entry.path() / "options")) continue;
+    for (const auto& file : fs::directory_iterator(entry.path())) {
+      if (file.path().stem() != "in") continue;
+      const std::string source = readBytes(file.path());
+      const fs::path copy = dir_ / file.path().filename();
+      writeBytes(copy, source);
+      const Outcome cli = runProgram(
+          {.binary = VBFMT_BINARY, .args = {"--stdin-filename", copy.string()}, .folder = dir_, .input = source});
+      const std::string uri = "file://" + copy.string();
+      const Outcome server =
+          runProgram({.binary = VBFMT_BINARY,
+                      .args = {"--lsp"},
+                      .folder = dir_,
+                      .input = framed(initialize()) + framed(open(source, uri)) +
+                               framed(formatting(1, spaces(2), uri)) + framed(shutdown()) + framed(exitNow())});
+      EXPECT_EQ(server.status, 0) << file.path();
+      const std::vector<Json> got = messagesIn(server.out);
+      ASSERT_EQ(got.size(), 4U) << file.path();
+      ASSERT_TRUE(got[2].contains("result")) << got[2].dump(1);
+      EXPECT_EQ(applied(source, got[2]["result"]), cli.out) << file.path();
+      EXPECT_NE(source, cli.out) << file.path();
+      ++count;
+    }
+  }
+  EXPECT_GE(count, 3U);
+}
+
+}  // namespace
