@@ -7,6 +7,9 @@
 # vbfmt: time and peak memory on a generated 100 MB file against the tr
 # copy; on a tree of 20 copies of a collection of real code, --check
 # against reading every file with cat and -i against cp -r.
+# vbfmt --lsp: formatting a 1 MB module through the server against the
+# command line on the same text, and a keystroke's didChange with its
+# diagnostics in a module of 10,000 lines (bench/lsp_bench.cpp).
 # Both formatters alone under Google Benchmark.
 #
 # Usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]
@@ -217,6 +220,22 @@ if [ -d "$collection" ]; then
 else
   echo "== vbfmt: no collection at $collection; the tree benchmarks are skipped"
 fi
+
+echo "== vbfmt --lsp through pipes ($runs alternating runs each, medians; 201 keystrokes)"
+"$root/build-bench/bench/lsp_bench" "$vbfmt" "$runs" 201 >lsp
+figure() { awk -v name="$1" '$1 == name {print $2}' lsp; }
+for doc in unformatted formatted; do
+  printf '    %-11s 1 MB module, %s lines, %s edits (%s bytes of response): server %.1f ms, command line %.1f ms, ratio %.2f\n' \
+    "$doc" "$(figure ${doc}_lines)" "$(figure ${doc}_edits)" "$(figure ${doc}_response_bytes)" \
+    "$(figure ${doc}_server_ms)" "$(figure ${doc}_cli_ms)" "$(figure ${doc}_ratio)"
+  verdict "formatting the $doc module within 1.5 x the command line ($(figure ${doc}_ratio))" \
+    "$(is "$(figure ${doc}_ratio) <= 1.5")"
+done
+printf '    a keystroke in a module of %s lines: didChange to its diagnostics %.2f ms median, %.2f ms at the 90th percentile\n' \
+  "$(figure keystroke_lines)" "$(figure keystroke_ms_median)" "$(figure keystroke_ms_p90)"
+verdict "a keystroke and its diagnostics within 5 ms, median ($(figure keystroke_ms_median) ms)" \
+  "$(is "$(figure keystroke_ms_median) <= 5")"
+rm -f lsp
 
 echo "== formatCode and formatSource alone (Google Benchmark)"
 "$root/build-bench/bench/format_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_' | tee benchmarks

@@ -14,8 +14,8 @@ namespace {
 
 Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, std::string_view text,
               PositionEncoding encoding) {
-  return {{"range", rangeJson(document.positionOf(begin, encoding), document.positionOf(end, encoding))},
-          {"newText", text}};
+  return twoMembers("range", rangeJson(document.positionOf(begin, encoding), document.positionOf(end, encoding)),
+                    "newText", text);
 }
 
 // The document formatted, forced past faults or not.
@@ -59,7 +59,9 @@ Json formattingEdits(const TextDocument& document, const Settings& settings, Pos
   const FormatResult result = formatted(document, settings, false);
   Json edits = Json::array();
   if (!result.faults.empty()) return edits;
-  for (const Edit& edit : editsOf(document, result)) {
+  const std::vector<Edit> changes = editsOf(document, result);
+  edits.get_ref<Json::array_t&>().reserve(changes.size());
+  for (const Edit& edit : changes) {
     edits.push_back(textEdit(document, edit.begin, edit.end, edit.text, encoding));
   }
   return edits;

@@ -1,6 +1,8 @@
 // What the server's parts share of the Language Server Protocol.
 #include "lsp/protocol.h"
 
+#include <utility>
+
 const Json& objectMember(const Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object.at(key).is_object()) {
     throw RequestError(ErrorCode::kInvalidParams, std::string("missing object '") + key + "'");
@@ -17,6 +19,14 @@ Position positionFrom(const Json& position) {
   return {line.get<std::size_t>(), character.get<std::size_t>()};
 }
 
-Json toJson(Position position) { return {{"line", position.line}, {"character", position.character}}; }
+Json twoMembers(const char* first, Json firstValue, const char* second, Json secondValue) {
+  Json object(Json::value_t::object);
+  auto& members = object.get_ref<Json::object_t&>();
+  members.emplace(first, std::move(firstValue));
+  members.emplace(second, std::move(secondValue));
+  return object;
+}
 
-Json rangeJson(Position start, Position end) { return {{"start", toJson(start)}, {"end", toJson(end)}}; }
+Json toJson(Position position) { return twoMembers("line", position.line, "character", position.character); }
+
+Json rangeJson(Position start, Position end) { return twoMembers("start", toJson(start), "end", toJson(end)); }

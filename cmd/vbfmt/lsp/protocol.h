@@ -54,6 +54,11 @@ const Json& objectMember(const Json& object, const char* key);
 // two numbers from 0 on.
 Position positionFrom(const Json& position);
 
+// An object of two members, built in place: a large response holds many
+// positions, ranges and edits, and each costs a third of what building it
+// from a list of pairs costs.
+Json twoMembers(const char* first, Json firstValue, const char* second, Json secondValue);
+
 Json toJson(Position position);
 Json rangeJson(Position start, Position end);
 
