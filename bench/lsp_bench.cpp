@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -312,11 +313,16 @@ int main(int argc, char** argv) {
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   const int keystrokes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 201;
-  // A generated module written in mixed indentation, of which two lines in
-  // three change; then the same module formatted, as on a save after
-  // formatting, where none does.
-  const std::string formatted = benchFormatting(argv[1], runs, generateModules(1000000, 1, true, true), "unformatted");
-  benchFormatting(argv[1], runs, formatted, "formatted");
-  benchKeystrokes(argv[1], keystrokes);
+  try {
+    // A generated module written in mixed indentation, of which two lines
+    // in three change; then the same module formatted, as on a save after
+    // formatting, where none does.
+    const std::string formatted =
+        benchFormatting(argv[1], runs, generateModules(1000000, 1, true, true), "unformatted");
+    benchFormatting(argv[1], runs, formatted, "formatted");
+    benchKeystrokes(argv[1], keystrokes);
+  } catch (const std::exception& error) {  // a response that is no JSON, or lacks what it should hold
+    die(error.what());
+  }
   return 0;
 }

@@ -95,7 +95,7 @@ void LanguageServer::dispatch(const Json& message) {
     respondError(id, ErrorCode::kInvalidRequest, "a message needs a method");
     return;
   }
-  const std::string& name = method.get_ref<const std::string&>();
+  const auto& name = method.get_ref<const std::string&>();
   const Json params = message.value("params", Json());
   if (!hasId) {
     try {
