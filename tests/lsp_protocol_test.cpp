@@ -617,6 +617,15 @@ std::string applied(const std::string& text, const Json& edits) {
   return out;
 }
 
+bool isUtf8(const std::string& text) {
+  try {
+    static_cast<void>(Json(text).dump());
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
 TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
   // The .editorconfig counts for both, over the request's tab size.
   writeBytes(dir_ / ".editorconfig", "root = true\n[*]\nindent_size = 3\n");
@@ -626,6 +635,9 @@ TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
     for (const auto& file : fs::directory_iterator(entry.path())) {
       if (file.path().stem() != "in") continue;
       const std::string source = readBytes(file.path());
+      // An editor hands the server text it decoded: 8-bit text that is no
+      // UTF-8 reaches it only so, and is no case here.
+      if (!isUtf8(source)) continue;
       const fs::path copy = dir_ / file.path().filename();
       writeBytes(copy, source);
       const Outcome cli = runProgram(
@@ -646,7 +658,7 @@ TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
       ++count;
     }
   }
-  EXPECT_GE(count, 3U);
+  EXPECT_GE(count, 4U);
 }
 
 }  // namespace
