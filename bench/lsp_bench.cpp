@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "lsp_edits.h"
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -207,24 +208,6 @@ void writeFile(const std::string& path, std::string_view text) {
   }
 }
 
-// The text `edits`, a formatting response's result, make of `text`, whose
-// lines end in LF or CR LF.
-std::string applied(const std::string& text, const Json& edits) {
-  std::vector<std::size_t> starts = {0};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') starts.push_back(i + 1);
-  }
-  auto offset = [&](const Json& at) {
-    return starts.at(at["line"].get<std::size_t>()) + at["character"].get<std::size_t>();
-  };
-  std::string out = text;
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    const std::size_t begin = offset((*edit)["range"]["start"]);
-    out.replace(begin, offset((*edit)["range"]["end"]) - begin, (*edit)["newText"].get<std::string>());
-  }
-  return out;
-}
-
 std::size_t lineCount(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -259,7 +242,7 @@ std::string benchFormatting(const char* vbfmt, int runs, const std::string& text
   }
   const Json edits = Json::parse(response)["result"];
   std::string formatted = readFile(outPath);
-  if (applied(text, edits) != formatted) die("the server's edits do not give what the command line gives");
+  if (appliedEdits(text, edits) != formatted) die("the server's edits do not give what the command line gives");
   std::printf("%s_bytes %zu\n%s_lines %zu\n%s_edits %zu\n%s_response_bytes %zu\n", name, text.size(), name,
               lineCount(text), name, edits.size(), name, response.size());
   std::printf("%s_cli_ms %.2f\n%s_server_ms %.2f\n%s_ratio %.2f\n", name, median(cli), name, median(lsp), name,

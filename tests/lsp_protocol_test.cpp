@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lsp_edits.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -598,25 +599,6 @@ TEST_F(LspSessionTest, BadInput) {
 
 // ---- Agreement with the command line ---------------------------------------------
 
-// The text `edits` make of `text`, applied as an editor applies them: all
-// ranges refer to the text before any edit. Lines are ended by LF alone in
-// these texts.
-std::string applied(const std::string& text, const Json& edits) {
-  std::vector<std::size_t> starts = {0};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') starts.push_back(i + 1);
-  }
-  auto offset = [&](const Json& at) {
-    return starts.at(at["line"].get<std::size_t>()) + at["character"].get<std::size_t>();
-  };
-  std::string out = text;
-  for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-    const std::size_t begin = offset((*edit)["range"]["start"]);
-    out.replace(begin, offset((*edit)["range"]["end"]) - begin, (*edit)["newText"].get<std::string>());
-  }
-  return out;
-}
-
 bool isUtf8(const std::string& text) {
   try {
     static_cast<void>(Json(text).dump());
@@ -653,7 +635,7 @@ TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
       const std::vector<Json> got = messagesIn(server.out);
       ASSERT_EQ(got.size(), 4U) << file.path();
       ASSERT_TRUE(got[2].contains("result")) << got[2].dump(1);
-      EXPECT_EQ(applied(source, got[2]["result"]), cli.out) << file.path();
+      EXPECT_EQ(appliedEdits(source, got[2]["result"]), cli.out) << file.path();
       EXPECT_NE(source, cli.out) << file.path();
       ++count;
     }

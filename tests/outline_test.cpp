@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,19 +131,19 @@ TEST(Outline, SymbolKinds) {
       "Sub A()\nEnd Sub\nFunction B()\nEnd Function\nProperty Get C()\nEnd Property\nProperty Let C(v)\nEnd Property\n"
       "Friend Property Set D(v)\nEnd Property\nType E\nEnd Type\nEnum F\nG\nEnd Enum\nDeclare Sub H Lib \"k\" ()\n"
       "Global Declare Function I Lib \"k\" () As Long\nEvent J()\nType K\nL As Long\nEnd Type\n");
-  std::vector<SymbolKind> kinds;
+  std::vector<std::pair<DeclarationKind, bool>> kinds;
   for (const Symbol& symbol : outline.symbols) {
-    kinds.push_back(symbol.kind);
-    for (const Symbol& member : symbol.members) kinds.push_back(member.kind);
+    kinds.emplace_back(symbol.kind, symbol.member);
+    for (const Symbol& member : symbol.members) kinds.emplace_back(member.kind, member.member);
   }
-  const std::vector<SymbolKind> expected = {
-      SymbolKind::kSub,         SymbolKind::kFunction,
-      SymbolKind::kPropertyGet, SymbolKind::kPropertyLet,
-      SymbolKind::kPropertySet, SymbolKind::kType,
-      SymbolKind::kEnum,        SymbolKind::kEnumMember,
-      SymbolKind::kDeclareSub,  SymbolKind::kDeclareFunction,
-      SymbolKind::kEvent,       SymbolKind::kType,
-      SymbolKind::kTypeMember,
+  const std::vector<std::pair<DeclarationKind, bool>> expected = {
+      {DeclarationKind::kSub, false},         {DeclarationKind::kFunction, false},
+      {DeclarationKind::kPropertyGet, false}, {DeclarationKind::kPropertyLet, false},
+      {DeclarationKind::kPropertySet, false}, {DeclarationKind::kType, false},
+      {DeclarationKind::kEnum, false},        {DeclarationKind::kEnum, true},
+      {DeclarationKind::kDeclareSub, false},  {DeclarationKind::kDeclareFunction, false},
+      {DeclarationKind::kEvent, false},       {DeclarationKind::kType, false},
+      {DeclarationKind::kType, true},
   };
   EXPECT_EQ(kinds, expected);
 }

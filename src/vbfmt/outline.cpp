@@ -11,42 +11,16 @@ namespace {
 
 constexpr std::size_t kNoSymbol = static_cast<std::size_t>(-1);
 
-SymbolKind symbolKindOf(DeclarationKind kind) {
+// True for the declarations that open a block: they reach to its closer.
+bool opensBlock(DeclarationKind kind) {
   switch (kind) {
     case DeclarationKind::kSub:
-      return SymbolKind::kSub;
     case DeclarationKind::kFunction:
-      return SymbolKind::kFunction;
     case DeclarationKind::kPropertyGet:
-      return SymbolKind::kPropertyGet;
     case DeclarationKind::kPropertyLet:
-      return SymbolKind::kPropertyLet;
     case DeclarationKind::kPropertySet:
-      return SymbolKind::kPropertySet;
     case DeclarationKind::kType:
-      return SymbolKind::kType;
     case DeclarationKind::kEnum:
-      return SymbolKind::kEnum;
-    case DeclarationKind::kDeclareSub:
-      return SymbolKind::kDeclareSub;
-    case DeclarationKind::kDeclareFunction:
-      return SymbolKind::kDeclareFunction;
-    case DeclarationKind::kEvent:
-      break;
-  }
-  return SymbolKind::kEvent;
-}
-
-// True for the declarations that open a block: they reach to its closer.
-bool opensBlock(SymbolKind kind) {
-  switch (kind) {
-    case SymbolKind::kSub:
-    case SymbolKind::kFunction:
-    case SymbolKind::kPropertyGet:
-    case SymbolKind::kPropertyLet:
-    case SymbolKind::kPropertySet:
-    case SymbolKind::kType:
-    case SymbolKind::kEnum:
       return true;
     default:
       return false;
@@ -122,15 +96,14 @@ void OutlineReader::readStatementLine(std::size_t first, std::size_t last, bool 
     const std::string_view name = memberName(text);
     if (name.empty() || container_ == kNoSymbol) return;
     Symbol& container = outline_.symbols[container_];
-    const SymbolKind kind = container.kind == SymbolKind::kEnum ? SymbolKind::kEnumMember : SymbolKind::kTypeMember;
-    container.members.push_back({kind, std::string(name), first, last, {}});
+    container.members.push_back({container.kind, true, std::string(name), first, last, {}});
     return;
   }
   const std::optional<Declaration> declaration = declarationOf(text);
   if (!declaration) return;
-  const SymbolKind kind = symbolKindOf(declaration->kind);
-  outline_.symbols.push_back({kind, std::string(declaration->name), first, last, {}});
-  if ((kind == SymbolKind::kType || kind == SymbolKind::kEnum) && grammar_.inTypeOrEnum()) {
+  const DeclarationKind kind = declaration->kind;
+  outline_.symbols.push_back({kind, false, std::string(declaration->name), first, last, {}});
+  if ((kind == DeclarationKind::kType || kind == DeclarationKind::kEnum) && grammar_.inTypeOrEnum()) {
     container_ = outline_.symbols.size() - 1;
   }
 }

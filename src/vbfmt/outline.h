@@ -31,26 +31,12 @@ struct Fold {
   bool operator==(const Fold&) const = default;
 };
 
-enum class SymbolKind : std::uint8_t {
-  kSub,
-  kFunction,
-  kPropertyGet,
-  kPropertyLet,
-  kPropertySet,
-  kType,
-  kEnum,
-  kDeclareSub,
-  kDeclareFunction,
-  kEvent,
-  kTypeMember,
-  kEnumMember,
-};
-
 // A declaration, with the lines it covers (1-based): a procedure, Type or
 // Enum from its header to its closer, or to its header alone if it is
 // never closed; other declarations and members their own line.
 struct Symbol {
-  SymbolKind kind = SymbolKind::kSub;
+  DeclarationKind kind = DeclarationKind::kSub;  // of a member: of its Type or Enum
+  bool member = false;                           // a member of a Type or Enum
   std::string name;
   std::size_t first = 0;
   std::size_t last = 0;

@@ -14,7 +14,7 @@ struct SymbolShape {
   std::string_view detail;
 };
 
-SymbolShape shapeOf(SymbolKind kind) {
+SymbolShape shapeOf(const Symbol& symbol) {
   constexpr int kMethod = 6;
   constexpr int kProperty = 7;
   constexpr int kField = 8;
@@ -23,37 +23,34 @@ SymbolShape shapeOf(SymbolKind kind) {
   constexpr int kEnumMember = 22;
   constexpr int kStruct = 23;
   constexpr int kEvent = 24;
-  switch (kind) {
-    case SymbolKind::kSub:
+  if (symbol.member) return {symbol.kind == DeclarationKind::kEnum ? kEnumMember : kField, ""};
+  switch (symbol.kind) {
+    case DeclarationKind::kSub:
       return {kMethod, "Sub"};
-    case SymbolKind::kFunction:
+    case DeclarationKind::kFunction:
       return {kFunction, "Function"};
-    case SymbolKind::kPropertyGet:
+    case DeclarationKind::kPropertyGet:
       return {kProperty, "Property Get"};
-    case SymbolKind::kPropertyLet:
+    case DeclarationKind::kPropertyLet:
       return {kProperty, "Property Let"};
-    case SymbolKind::kPropertySet:
+    case DeclarationKind::kPropertySet:
       return {kProperty, "Property Set"};
-    case SymbolKind::kType:
+    case DeclarationKind::kType:
       return {kStruct, "Type"};
-    case SymbolKind::kEnum:
+    case DeclarationKind::kEnum:
       return {kEnum, "Enum"};
-    case SymbolKind::kDeclareSub:
+    case DeclarationKind::kDeclareSub:
       return {kMethod, "Declare Sub"};
-    case SymbolKind::kDeclareFunction:
+    case DeclarationKind::kDeclareFunction:
       return {kFunction, "Declare Function"};
-    case SymbolKind::kEvent:
-      return {kEvent, "Event"};
-    case SymbolKind::kTypeMember:
-      return {kField, ""};
-    case SymbolKind::kEnumMember:
+    case DeclarationKind::kEvent:
       break;
   }
-  return {kEnumMember, ""};
+  return {kEvent, "Event"};
 }
 
 Json symbolJson(const Symbol& symbol, const TextDocument& document, const LfLines& lines, PositionEncoding encoding) {
-  const SymbolShape shape = shapeOf(symbol.kind);
+  const SymbolShape shape = shapeOf(symbol);
   Json json = {
       {"name", symbol.name},
       {"kind", shape.kind},
