@@ -45,23 +45,25 @@ struct Tally {
 struct Source {
   std::string path;
   std::string bytes;
+  LineBreaks breaks = LineBreaks::kLf;
   std::size_t headerLines = 0;
   std::vector<bool> code;  // per line
 };
 
 Source load(const std::string& path) {
-  Source source{path, {}, 0, {}};
+  Source source{path, {}, LineBreaks::kLf, 0, {}};
   FileIdentity identity;
   if (const std::string failure = readSourceFile(path, source.bytes, identity); !failure.empty()) {
     std::fprintf(stderr, "vbagree: %s: %s\n", path.c_str(), failure.c_str());
   }
   const std::string_view text = std::string_view(source.bytes).substr(byteOrderMarkSize(source.bytes));
-  source.headerLines = findDesignerHeader(text).lines;
+  source.breaks = lineBreaksOf(source.bytes);
+  source.headerLines = findDesignerHeader(text, source.breaks).lines;
   std::string_view rest = text;
   LogicalLine logical;
   bool continued = false;
   for (std::size_t number = 0; !rest.empty(); ++number) {
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, source.breaks);
     if (number < source.headerLines || line.content.empty()) {
       source.code.push_back(false);
       continued = false;
@@ -83,7 +85,7 @@ std::string reindented(const Source& source, Reindent reindent) {
   std::string out = source.bytes.substr(0, bom);
   std::string_view rest = std::string_view(source.bytes).substr(bom);
   for (std::size_t number = 0; !rest.empty(); ++number) {
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, source.breaks);
     if (number < source.headerLines) {
       out.append(line.text);
     } else {
@@ -110,8 +112,8 @@ Tally compare(const Source& source, const FormatResult& formatted, bool verbose,
   std::string_view before = std::string_view(source.bytes).substr(bom);
   std::string_view after = std::string_view(formatted.text).substr(bom);
   for (std::size_t number = 0; !before.empty() && !after.empty(); ++number) {
-    const std::string_view expected = takeLine(before).text;
-    const std::string_view got = takeLine(after).text;
+    const std::string_view expected = takeLine(before, source.breaks).text;
+    const std::string_view got = takeLine(after, source.breaks).text;
     if (!source.code[number] || !counted(number)) continue;
     ++tally.lines;
     if (leadingBlanks(expected) == leadingBlanks(got)) {

@@ -5,9 +5,12 @@ _vbfmt() {
   COMPREPLY=()
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # The values of the options that take one after an =.
+  local -A values=([--directives]='indent flat column1' [--end-of-line]='lf crlf cr keep'
+    [--final-newline]='insert remove keep')
   # Bash splits --directives=flat at the = by default.
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]-} == --directives ]]; then
-    mapfile -t COMPREPLY < <(compgen -W 'indent flat column1' -- "$cur")
+  if [[ $prev == = && -n ${values[${COMP_WORDS[COMP_CWORD - 2]-}]-} ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "${values[${COMP_WORDS[COMP_CWORD - 2]}]}" -- "$cur")
     return
   fi
   case $prev in
@@ -28,14 +31,15 @@ _vbfmt() {
       ;;
   esac
   case $cur in
-    --directives=*)
-      mapfile -t COMPREPLY < <(compgen -W 'indent flat column1' -- "${cur#--directives=}")
+    --directives=* | --end-of-line=* | --final-newline=*)
+      mapfile -t COMPREPLY < <(compgen -W "${values[${cur%%=*}]}" -- "${cur#*=}")
       return
       ;;
     -*)
       mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --infer --indent-width --tab-width
         --use-tabs --use-spaces --indent-case --no-indent-case --indent-procedure-body --no-indent-procedure-body
-        --indent-with --no-indent-with --directives= --keep-file-style --no-keep-file-style --no-editorconfig
+        --indent-with --no-indent-with --directives= --keep-file-style --no-keep-file-style --keep-trailing-blanks
+        --trim-trailing-blanks --end-of-line= --final-newline= --no-editorconfig
         --force --exclude --stdin-filename -j --jobs -v --verbose --help --version' -- "$cur")
       [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
       return

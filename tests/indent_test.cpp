@@ -25,6 +25,21 @@ constexpr Style kFlatProcedures{.indentProcedureBody = false};
 constexpr Style kFlatWith{.indentWith = false};
 constexpr Style kFlatDirectives{.directives = DirectiveStyle::kFlat};
 constexpr Style kColumnOneDirectives{.directives = DirectiveStyle::kColumnOne};
+constexpr Style kKeepBlanks{.trailingBlanks = TrailingBlanks::kKeep};
+constexpr Style kBlankLineBlanks{.trailingBlanks = TrailingBlanks::kKeepOnBlankLines};
+constexpr Style kToLf{.endOfLine = EndOfLine::kLf};
+constexpr Style kToCrLf{.endOfLine = EndOfLine::kCrLf};
+constexpr Style kToCr{.endOfLine = EndOfLine::kCr};
+constexpr Style kInsert{.finalNewline = FinalNewline::kInsert};
+constexpr Style kRemove{.finalNewline = FinalNewline::kRemove};
+
+// One small module with trailing blanks, a blank line of blanks and an
+// empty one, as a file of LF line ends without one at the end, of CR LF,
+// of both, and of lone CRs.
+const std::string kLfModule = "Sub A()  \n  x = 1 \n    \n\nEnd Sub";
+const std::string kCrLfModule = "Sub A()  \r\n  x = 1 \r\n    \r\n\r\nEnd Sub\r\n";
+const std::string kMixedModule = "Sub A()  \r\n  x = 1 \n    \r\n\nEnd Sub\n";
+const std::string kCrModule = "Sub A()  \r  x = 1 \r    \r\rEnd Sub\r";
 
 // Faults as "LINE: message", so that a failure shows them readably.
 std::vector<std::string> described(const std::vector<Fault>& faults) {
@@ -276,6 +291,72 @@ const std::vector<Scenario>& scenarios() {
        "   EndProperty\r\nEnd\r\nAttribute VB_Name = \"F\"  \r\n  Private Sub Form_Load()  \r\nx\r\nEnd Sub\r\n",
        "VERSION 5.00\r\nBegin VB.Form F \r\n   Caption = \"x\"  \r\n   BeginProperty Font \r\n      Name = \"A\"\t\r\n"
        "   EndProperty\r\nEnd\r\nAttribute VB_Name = \"F\"  \r\nPrivate Sub Form_Load()\r\n    x\r\nEnd Sub\r\n"},
+
+      // ---- Trailing blanks, line ends and the final line end, on each kind of file ----
+      {"LF, trimmed", Style{}, kLfModule, "Sub A()\n    x = 1\n\n\nEnd Sub"},
+      {"CR LF, trimmed", Style{}, kCrLfModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub\r\n"},
+      {"mixed, trimmed", Style{}, kMixedModule, "Sub A()\r\n    x = 1\n\r\n\nEnd Sub\n"},
+      {"lone CRs, trimmed", Style{}, kCrModule, "Sub A()\r    x = 1\r\r\rEnd Sub\r"},
+      {"LF, blanks kept", kKeepBlanks, kLfModule, "Sub A()  \n    x = 1 \n    \n\nEnd Sub"},
+      {"CR LF, blanks kept", kKeepBlanks, kCrLfModule, "Sub A()  \r\n    x = 1 \r\n    \r\n\r\nEnd Sub\r\n"},
+      {"mixed, blanks kept", kKeepBlanks, kMixedModule, "Sub A()  \r\n    x = 1 \n    \r\n\nEnd Sub\n"},
+      {"lone CRs, blanks kept", kKeepBlanks, kCrModule, "Sub A()  \r    x = 1 \r    \r\rEnd Sub\r"},
+      {"LF, blank lines keep blanks", kBlankLineBlanks, kLfModule, "Sub A()\n    x = 1\n    \n\nEnd Sub"},
+      {"CR LF, blank lines keep blanks", kBlankLineBlanks, kCrLfModule,
+       "Sub A()\r\n    x = 1\r\n    \r\n\r\nEnd Sub\r\n"},
+      {"mixed, blank lines keep blanks", kBlankLineBlanks, kMixedModule, "Sub A()\r\n    x = 1\n    \r\n\nEnd Sub\n"},
+      {"lone CRs, blank lines keep blanks", kBlankLineBlanks, kCrModule, "Sub A()\r    x = 1\r    \r\rEnd Sub\r"},
+      {"LF to LF", kToLf, kLfModule, "Sub A()\n    x = 1\n\n\nEnd Sub"},
+      {"CR LF to LF", kToLf, kCrLfModule, "Sub A()\n    x = 1\n\n\nEnd Sub\n"},
+      {"mixed to LF", kToLf, kMixedModule, "Sub A()\n    x = 1\n\n\nEnd Sub\n"},
+      {"lone CRs to LF", kToLf, kCrModule, "Sub A()\n    x = 1\n\n\nEnd Sub\n"},
+      {"LF to CR LF", kToCrLf, kLfModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub"},
+      {"CR LF to CR LF", kToCrLf, kCrLfModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub\r\n"},
+      {"mixed to CR LF", kToCrLf, kMixedModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub\r\n"},
+      {"lone CRs to CR LF", kToCrLf, kCrModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub\r\n"},
+      {"LF to CR", kToCr, kLfModule, "Sub A()\r    x = 1\r\r\rEnd Sub"},
+      {"CR LF to CR", kToCr, kCrLfModule, "Sub A()\r    x = 1\r\r\rEnd Sub\r"},
+      {"mixed to CR", kToCr, kMixedModule, "Sub A()\r    x = 1\r\r\rEnd Sub\r"},
+      {"lone CRs to CR", kToCr, kCrModule, "Sub A()\r    x = 1\r\r\rEnd Sub\r"},
+      {"LF, a line end inserted", kInsert, kLfModule, "Sub A()\n    x = 1\n\n\nEnd Sub\n"},
+      {"CR LF, a line end inserted", kInsert, kCrLfModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub\r\n"},
+      {"mixed, a line end inserted", kInsert, kMixedModule, "Sub A()\r\n    x = 1\n\r\n\nEnd Sub\n"},
+      {"lone CRs, a line end inserted", kInsert, kCrModule, "Sub A()\r    x = 1\r\r\rEnd Sub\r"},
+      {"LF, the line end at the end removed", kRemove, kLfModule, "Sub A()\n    x = 1\n\n\nEnd Sub"},
+      {"CR LF, the line end at the end removed", kRemove, kCrLfModule, "Sub A()\r\n    x = 1\r\n\r\n\r\nEnd Sub"},
+      {"mixed, the line end at the end removed", kRemove, kMixedModule, "Sub A()\r\n    x = 1\n\r\n\nEnd Sub"},
+      {"lone CRs, the line end at the end removed", kRemove, kCrModule, "Sub A()\r    x = 1\r\r\rEnd Sub"},
+      // Which line end a last line gets: end_of_line's, or the one most
+      // lines have, or on a tie the last one's, or LF.
+      {"an inserted line end is end_of_line's",
+       Style{.endOfLine = EndOfLine::kCr, .finalNewline = FinalNewline::kInsert}, "a\r\nb", "a\rb\r"},
+      {"an inserted line end is the one most lines have", kInsert, "a\r\nb\r\nc\nd", "a\r\nb\r\nc\nd\r\n"},
+      {"an inserted line end is the last one's on a tie", kInsert, "a\nb\r\nc", "a\nb\r\nc\r\n"},
+      {"an inserted line end is LF for a file of one line", kInsert, "  x", "x\n"},
+      {"no line end for an empty file", kInsert, "", ""},
+      {"no line end for a file emptied", kInsert, "  ", ""},
+      {"a last line of blanks emptied leaves the line end before it", kInsert, "x\n  ", "x\n"},
+      {"a last line of blanks kept gets a line end",
+       Style{.trailingBlanks = TrailingBlanks::kKeep, .finalNewline = FinalNewline::kInsert}, "x\n  ", "x\n  \n"},
+      // Without a line end at the end, neither are blank lines there.
+      {"blank lines at the end go with the line end", kRemove, "Sub A()\nEnd Sub\n\n  \n\n", "Sub A()\nEnd Sub"},
+      {"blank lines at the end that keep blanks stay, but for the last line end",
+       Style{.trailingBlanks = TrailingBlanks::kKeep, .finalNewline = FinalNewline::kRemove},
+       "Sub A()\r\nEnd Sub\r\n\r\n  \r\n\r\n", "Sub A()\r\nEnd Sub\r\n\r\n  "},
+      {"only blank lines, no line end at the end", kRemove, " \n\t\r\n\n", ""},
+      {"a header's line ends are made so too", kToLf,
+       "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\nAttribute VB_Name = \"C\"\r\nSub A()\r\nx\r\n"
+       "End Sub\r\n",
+       "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\nSub A()\n    x\nEnd Sub\n"},
+      {"a header that is the whole file loses its last line end", kRemove,
+       "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"C\"\n\n",
+       "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"C\""},
+      {"a header keeps its trailing blanks", kToCrLf, "VERSION 5.00\nBegin VB.Form F \nEnd\nSub A() \nEnd Sub\n",
+       "VERSION 5.00\r\nBegin VB.Form F \r\nEnd\r\nSub A()\r\nEnd Sub\r\n"},
+      {"blanks after a CR of the text keep it from an LF line end", kToLf, "x\r \r\ny\r\t", "x\r \ny\r\t"},
+      {"a CR of the text before CR LF", kToCrLf, "x\r\r\ny\rz\n", "x\r\r\ny\rz\r\n"},
+      {"a line of blanks after a byte order mark keeps them", kKeepBlanks, "\xEF\xBB\xBF  \r\nx\r\n",
+       "\xEF\xBB\xBF  \r\nx\r\n"},
       {"a class's header after a byte order mark", Style{},
        "\xEF\xBB\xBFVERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\nSub A()\nx\nEnd "
        "Sub\n",
@@ -379,6 +460,97 @@ TEST(FormatSource, BrokenStructures) {
   }
 }
 
+// Line ends that would make a CR of a line's text part of a line end
+// leave the file as it is, with the line named, whatever force says.
+TEST(FormatSource, LineEndsThatWouldJoinACrOfTheText) {
+  const std::string cr = "a CR inside the line would end it under end_of_line = cr";
+  const std::string lf = "a CR at the end of the line's text would join an LF line end";
+  const struct {
+    const char* name;
+    Style style;
+    std::string in;
+    std::size_t line;
+    std::string message;
+  } cases[] = {
+      {"a CR inside a line, to CR", kToCr, "Sub A()\nx = \"\r\"\nEnd Sub\n", 2, cr},
+      {"a CR before CR LF, to CR", kToCr, "Sub A()\r\nEnd Sub\r\r\n", 2, cr},
+      {"a CR at the end of a last line, to CR", kToCr, "Sub A()\nEnd Sub\r", 2, cr},
+      {"a CR before CR LF, to LF", kToLf, "Sub A()\r\nx\r\r\nEnd Sub\r\n", 2, lf},
+      {"a CR at the end of a last line given LF", kInsert, "Sub A()\nEnd Sub\r", 2, lf},
+      {"in the header too", kToLf, "VERSION 1.0 CLASS\r\r\nBEGIN\r\nEND\r\n", 1, lf},
+      // Without the LF at the end, a file would be one of lone CRs.
+      {"the last LF going", kRemove, "x = 1\ry = 2\n\n", 1,
+       "a CR inside the line would end it once the file's last LF goes"},
+  };
+  for (const auto& c : cases) {
+    for (const bool force : {false, true}) {
+      const FormatResult result = formatSource(c.in, c.style, force);
+      EXPECT_EQ(result.text, c.in) << c.name;
+      ASSERT_TRUE(result.lineEndFault.has_value()) << c.name;
+      EXPECT_EQ(result.lineEndFault->line, c.line) << c.name;
+      EXPECT_EQ(result.lineEndFault->message, c.message) << c.name;
+      EXPECT_FALSE(result.internalError) << c.name;
+    }
+  }
+  // An LF that stays keeps the CRs text; CR LF joins no CR of the text,
+  // and LF none that blanks part from it.
+  EXPECT_FALSE(formatSource("a\rb\nc\n", kRemove, false).lineEndFault.has_value());
+  EXPECT_FALSE(formatSource("x\ry\r\r\nz\r", kToCrLf, false).lineEndFault.has_value());
+  EXPECT_FALSE(formatSource("x\r \r\ny\n", kToLf, false).lineEndFault.has_value());
+}
+
+// The check proves what a style lets change, and nothing more.
+TEST(DiffersOnlyInBlanks, AsTheStyleAllows) {
+  const Allowance trim{};
+  const Allowance keep{.trailingBlanks = TrailingBlanks::kKeep};
+  const Allowance blankLines{.trailingBlanks = TrailingBlanks::kKeepOnBlankLines};
+  const Allowance toLf{.lineEnd = LineEnd::kLf};
+  const Allowance toCr{.lineEnd = LineEnd::kCr};
+  const Allowance insertLf{.finalNewline = FinalNewline::kInsert, .finalEnd = LineEnd::kLf};
+  const Allowance remove{.finalNewline = FinalNewline::kRemove};
+  const struct {
+    const char* name;
+    Allowance allowance;
+    std::string before, after;
+    bool same;
+  } cases[] = {
+      {"kept blanks kept", keep, "a \n  \n", "  a \n  \n", true},
+      {"kept blanks dropped at a line end", keep, "a \n", "a\n", false},
+      {"kept blanks dropped on a blank line", keep, "a\n  \n", "a\n\n", false},
+      {"kept blanks added", keep, "a\n", "a \n", false},
+      {"blank lines' blanks kept", blankLines, "a \n  \n", "a\n  \n", true},
+      {"blank lines' blanks dropped", blankLines, "a\n  \n", "a\n\n", false},
+      {"line ends made LF", toLf, "a\r\nb\nc\r\n", "a\nb\nc\n", true},
+      {"a line end left CR LF", toLf, "a\r\nb\r\n", "a\nb\r\n", false},
+      {"a line end left as it was", trim, "a\r\n", "a\n", false},
+      {"an LF joining a CR of the text", toLf, "a\r\r\n", "a\r\n", false},
+      {"line ends made CR", toCr, "a\nb\r\n", "a\rb\r", true},
+      {"a CR of the text where CRs end lines", toCr, "a\rb\n", "a\rb\r", false},
+      {"lone CRs read as lines", trim, "  a\r  b\r", "a\rb\r", true},
+      {"lone CRs made LF", toLf, "a\rb", "a\nb", true},
+      {"a line end inserted", insertLf, "a\nb", "a\nb\n", true},
+      {"no line end inserted", insertLf, "a\nb", "a\nb", false},
+      {"another line end inserted", insertLf, "a\nb", "a\nb\r\n", false},
+      {"an inserted LF joining a CR of the text", insertLf, "a\nb\r", "a\nb\r\n", false},
+      {"the last line end removed", remove, "a\nb\n", "a\nb", true},
+      {"blank lines at the end removed", remove, "a\nb\n \n\n", "a\nb", true},
+      {"the last line end left", remove, "a\nb\n", "a\nb\n", false},
+      {"a line removed at the end", remove, "a\nb\n", "a", false},
+      {"a line end removed that is not at the end", remove, "a\nb\n", "ab\n", false},
+      {"blank lines at the end kept without it", trim, "a\n\n", "a\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(differsOnlyInBlanks(c.before, c.after, c.allowance), c.same) << c.name;
+    // Checked as it is written, whatever part of it was written first.
+    for (std::size_t written = 0; written <= c.after.size(); ++written) {
+      BlankCheck check(c.before, c.allowance);
+      check.advance(std::string_view(c.after).substr(0, written), false);
+      check.advance(c.after, true);
+      EXPECT_EQ(check.holds(), c.same) << c.name << ", " << written << " bytes first";
+    }
+  }
+}
+
 TEST(DiffersOnlyInBlanks, Table) {
   const struct {
     const char* name;
@@ -454,6 +626,21 @@ TEST(FormatSource, LargeFiles) {
   const FormatResult grown = formatSource(deep, Style{.indentWidth = 1, .tabWidth = 1}, false);
   EXPECT_FALSE(grown.internalError);
   EXPECT_TRUE(grown.text == deepOut);
+
+  // Line ends made CR, then LF without one at the end: the check follows
+  // lines that CRs end, and never sees the line ends held back at the end.
+  std::string cr = out;
+  std::erase(cr, '\n');
+  const FormatResult toCr = formatSource(in, kToCr, false);
+  EXPECT_FALSE(toCr.internalError);
+  EXPECT_TRUE(toCr.text == cr);
+  std::string lf = out;
+  std::erase(lf, '\r');
+  lf.pop_back();
+  const FormatResult toLf =
+      formatSource(cr + "\r  \r\r", Style{.endOfLine = EndOfLine::kLf, .finalNewline = FinalNewline::kRemove}, false);
+  EXPECT_FALSE(toLf.internalError);
+  EXPECT_TRUE(toLf.text == lf);
 }
 
 }  // namespace

@@ -13,26 +13,34 @@ using namespace std::string_view_literals;
 
 struct TakeLineCase {
   const char* name;
+  LineBreaks breaks;
   std::string_view in;
   std::string_view text, content, end, rest;
 };
 
 TEST(TakeLine, CutsOneLineWithItsOwnEnd) {
+  constexpr LineBreaks kLf = LineBreaks::kLf;
+  constexpr LineBreaks kCr = LineBreaks::kCr;
   const TakeLineCase cases[] = {
-      {"LF", "a b\nc", "a b", "a b", "\n", "c"},
-      {"CR LF", "a\r\nc\n", "a", "a", "\r\n", "c\n"},
-      {"a lone CR is text", "a\rb\nc", "a\rb", "a\rb", "\n", "c"},
-      {"a CR at the end of the text is text", "a\r", "a\r", "a\r", "", ""},
-      {"only the CR right before LF is the end", "a\r\r\n", "a\r", "a\r", "\r\n", ""},
-      {"last line without an end", "  x", "  x", "x", "", ""},
-      {"an empty line", "\nx", "", "", "\n", "x"},
-      {"blanks around the content", " \t a  b\t \r\n", " \t a  b\t ", "a  b", "\r\n", ""},
-      {"blanks between a CR and the LF stay in the content", " a\r \nb", " a\r ", "a\r ", "\n", "b"},
-      {"NUL and 8-bit bytes are text", "\0\xE9\n"sv, "\0\xE9"sv, "\0\xE9"sv, "\n", ""},
+      {"LF", kLf, "a b\nc", "a b", "a b", "\n", "c"},
+      {"CR LF", kLf, "a\r\nc\n", "a", "a", "\r\n", "c\n"},
+      {"a lone CR is text", kLf, "a\rb\nc", "a\rb", "a\rb", "\n", "c"},
+      {"a CR at the end of the text is text", kLf, "a\r", "a\r", "a\r", "", ""},
+      {"only the CR right before LF is the end", kLf, "a\r\r\n", "a\r", "a\r", "\r\n", ""},
+      {"last line without an end", kLf, "  x", "  x", "x", "", ""},
+      {"an empty line", kLf, "\nx", "", "", "\n", "x"},
+      {"blanks around the content", kLf, " \t a  b\t \r\n", " \t a  b\t ", "a  b", "\r\n", ""},
+      {"blanks between a CR and the LF stay in the content", kLf, " a\r \nb", " a\r ", "a\r ", "\n", "b"},
+      {"blanks after a CR that ends a last line stay in the content", kLf, " a\r \t", " a\r \t", "a\r \t", "", ""},
+      {"NUL and 8-bit bytes are text", kLf, "\0\xE9\n"sv, "\0\xE9"sv, "\0\xE9"sv, "\n", ""},
+      // A file of lone CRs.
+      {"a lone CR ends the line", kCr, " a \rb\r", " a ", "a", "\r", "b\r"},
+      {"an empty line of lone CRs", kCr, "\r\rx", "", "", "\r", "\rx"},
+      {"last line of lone CRs without an end", kCr, "\tx ", "\tx ", "x", "", ""},
   };
   for (const TakeLineCase& c : cases) {
     std::string_view rest = c.in;
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, c.breaks);
     EXPECT_EQ(line.text, c.text) << c.name;
     EXPECT_EQ(line.content, c.content) << c.name;
     EXPECT_EQ(line.end, c.end) << c.name;
@@ -106,6 +114,8 @@ TEST(FindDesignerHeader, Scenarios) {
       {"a class", "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\nPrivate m\n",
        "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1  'True\nEND\nAttribute VB_Name = \"C\"\n", 5, 0},
       {"a header that is the whole file", "VERSION 1.0 CLASS\nBEGIN\nEND", "VERSION 1.0 CLASS\nBEGIN\nEND", 3, 0},
+      {"a class of lone CRs", "VERSION 1.0 CLASS\rBEGIN\r  MultiUse = -1\rEND\rAttribute VB_Name = \"C\"\rSub S()\r",
+       "VERSION 1.0 CLASS\rBEGIN\r  MultiUse = -1\rEND\rAttribute VB_Name = \"C\"\r", 5, 0},
       {"VERSION only on the first line", "Option Explicit\nVERSION 5.00\n", "", 0, 0},
       {"Object and Begin count only after VERSION", "Begin = 1\nObject = 2\n", "", 0, 0},
       {"a Begin never ended makes all of it header", "VERSION 5.00\nBegin VB.Form F\n  Begin VB.Label L\n  End\nx\n",
@@ -114,7 +124,7 @@ TEST(FindDesignerHeader, Scenarios) {
        "VERSION 5.00\nBegin F\nBeginProperty A\nEndProperty\nEnd\n", 5, 0},
   };
   for (const HeaderCase& c : cases) {
-    const DesignerHeader header = findDesignerHeader(c.text);
+    const DesignerHeader header = findDesignerHeader(c.text, lineBreaksOf(c.text));
     EXPECT_EQ(c.text.substr(0, header.size), c.header) << c.name;
     EXPECT_EQ(header.lines, c.lines) << c.name;
     EXPECT_EQ(header.unclosedLine, c.unclosedLine) << c.name;
@@ -221,13 +231,15 @@ TEST(TakeLogicalLine, TakesTheContinuedLinesOnly) {
       {"a blank line ends the statement", "x = a _\n  \ny\n", 1, "  \ny\n"},
       {"a continuation at the end of the text", "x = a _\n", 1, ""},
       {"a continued comment", "' a _\n b\nc", 2, "c"},
+      {"continued lines of lone CRs", "x = a _\r  b\ry\r", 2, "y\r"},
   };
   for (const auto& c : cases) {
     std::string_view rest = c.text;
-    const SourceLine first = takeLine(rest);
+    const LineBreaks breaks = lineBreaksOf(c.text);
+    const SourceLine first = takeLine(rest, breaks);
     LogicalLine logical;
     std::vector<SourceLine> lines;
-    takeLogicalLine(first, rest, logical, lines);
+    takeLogicalLine(first, rest, breaks, logical, lines);
     EXPECT_EQ(lines.size(), c.lines) << c.name;
     EXPECT_EQ(rest, c.rest) << c.name;
   }

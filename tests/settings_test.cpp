@@ -31,10 +31,20 @@ TEST(SettingsTest, ReadsEditorConfigValues) {
        Style{.indentCase = true, .indentWith = false}},
       {{{"vbfmt_indent_procedure_body", "false"}}, true, Style{.indentProcedureBody = false}},
       {{{"vbfmt_directives", "Column1"}}, true, Style{.directives = DirectiveStyle::kColumnOne}},
+      {{{"trim_trailing_whitespace", "false"}}, true, Style{.trailingBlanks = TrailingBlanks::kKeep}},
+      {{{"trim_trailing_whitespace", "true"}}, true, Style{}},
+      {{{"end_of_line", "crlf"}}, true, Style{.endOfLine = EndOfLine::kCrLf}},
+      {{{"end_of_line", "LF"}}, true, Style{.endOfLine = EndOfLine::kLf}},
+      {{{"end_of_line", "cr"}}, true, Style{.endOfLine = EndOfLine::kCr}},
+      {{{"insert_final_newline", "true"}}, true, Style{.finalNewline = FinalNewline::kInsert}},
+      {{{"insert_final_newline", "false"}}, true, Style{.finalNewline = FinalNewline::kRemove}},
       // "unset" takes back what an earlier section set.
       {{{"indent_size", "2"}, {"indent_size", "unset"}}, true, Style{}},
       {{{"indent_style", "tab"}, {"indent_style", "unset"}}, true, Style{}},
       {{{"vbfmt_directives", "flat"}, {"vbfmt_directives", "UNSET"}}, true, Style{}},
+      {{{"end_of_line", "cr"}, {"end_of_line", "unset"}}, true, Style{}},
+      {{{"trim_trailing_whitespace", "false"}, {"trim_trailing_whitespace", "unset"}}, true, Style{}},
+      {{{"insert_final_newline", "false"}, {"insert_final_newline", "unset"}}, true, Style{}},
       // Keys of other tools are none of vbfmt's business.
       {{{"charset", "latin1"}, {"max_line_length", "off"}}, true, Style{}},
       // A value vbfmt cannot use is refused, and changes nothing.
@@ -44,6 +54,10 @@ TEST(SettingsTest, ReadsEditorConfigValues) {
       {{{"indent_style", "tabs"}}, false, Style{}},
       {{{"vbfmt_indent_case", "yes"}}, false, Style{}},
       {{{"vbfmt_directives", "column2"}}, false, Style{}},
+      {{{"end_of_line", "native"}}, false, Style{}},
+      {{{"end_of_line", "keep"}}, false, Style{}},
+      {{{"trim_trailing_whitespace", "yes"}}, false, Style{}},
+      {{{"insert_final_newline", "1"}}, false, Style{}},
   };
   for (const SettingCase& c : cases) {
     Settings settings;
@@ -85,6 +99,21 @@ TEST(SettingsTest, CommandLineOverridesEachSettingItGives) {
        {{"vbfmt_indent_case", "true"}},
        {.useTabs = true},
        Style{.useTabs = true, .indentCase = true}},
+      {"trailing blanks kept over trimmed",
+       {{"trim_trailing_whitespace", "true"}},
+       {.trimTrailingWhitespace = false},
+       Style{.trailingBlanks = TrailingBlanks::kKeep}},
+      // The command line can ask each line to keep its own line end, and
+      // the file its end, whatever .editorconfig says.
+      {"line ends kept over end_of_line", {{"end_of_line", "crlf"}}, {.endOfLine = EndOfLine::kKeep}, Style{}},
+      {"a line end over another",
+       {{"end_of_line", "crlf"}},
+       {.endOfLine = EndOfLine::kLf},
+       Style{.endOfLine = EndOfLine::kLf}},
+      {"the end kept over insert_final_newline",
+       {{"insert_final_newline", "false"}},
+       {.finalNewline = FinalNewline::kKeep},
+       Style{}},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -103,6 +132,9 @@ TEST(SettingsTest, EditorConfigLinesReadBackAsTheirStyle) {
       Style{.indentWidth = 3, .tabWidth = 4, .useTabs = true, .indentWith = false},
       Style{.directives = DirectiveStyle::kFlat},
       Style{.directives = DirectiveStyle::kColumnOne},
+      Style{.trailingBlanks = TrailingBlanks::kKeep, .endOfLine = EndOfLine::kCrLf},
+      Style{.endOfLine = EndOfLine::kLf, .finalNewline = FinalNewline::kInsert},
+      Style{.endOfLine = EndOfLine::kCr, .finalNewline = FinalNewline::kRemove},
   };
   for (const Style& style : styles) {
     const std::string lines = editorConfigLines(style);

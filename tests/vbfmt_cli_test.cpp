@@ -626,8 +626,15 @@ TEST_F(CliTest, EditorconfigValueThatCannotBeUsed) {
     std::string key;
     std::string value;
   } cases[] = {
-      {"vbfmt_directives", "sideways"}, {"indent_size", "0"},           {"indent_size", "17"},
-      {"indent_style", "tabs"},         {"vbfmt_indent_case", "maybe"}, {"tab_width", "x"},
+      {"vbfmt_directives", "sideways"},
+      {"indent_size", "0"},
+      {"indent_size", "17"},
+      {"indent_style", "tabs"},
+      {"vbfmt_indent_case", "maybe"},
+      {"tab_width", "x"},
+      {"end_of_line", "native"},
+      {"trim_trailing_whitespace", "no"},
+      {"insert_final_newline", "2"},
   };
   for (const auto& c : cases) {
     fs::remove_all(work_);
@@ -646,19 +653,104 @@ TEST_F(CliTest, EditorconfigValueThatCannotBeUsed) {
   }
 }
 
+// The keys for trailing blanks, line ends and the final line end, from
+// .editorconfig and from the command line, which overrides them.
+TEST_F(CliTest, LineEndKeysFromEditorconfigAndTheCommandLine) {
+  // Lines of CR LF but one of LF, trailing blanks, a blank line of blanks,
+  // and no line end at the end.
+  const std::string source = "Sub A()  \r\nx = 1\n    \r\nEnd Sub";
+  const std::string all = "[*]\ntrim_trailing_whitespace = false\nend_of_line = crlf\ninsert_final_newline = true\n";
+  const struct {
+    std::string name;
+    std::string config;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"none", "", {}, "Sub A()\r\n    x = 1\n\r\nEnd Sub"},
+      {"trim_trailing_whitespace = false",
+       "[*]\ntrim_trailing_whitespace = false\n",
+       {},
+       "Sub A()  \r\n    x = 1\n    \r\nEnd Sub"},
+      {"--keep-trailing-blanks", "", {"--keep-trailing-blanks"}, "Sub A()  \r\n    x = 1\n    \r\nEnd Sub"},
+      {"end_of_line = lf", "[*.bas]\nend_of_line = lf\n", {}, "Sub A()\n    x = 1\n\nEnd Sub"},
+      {"--end-of-line=cr", "", {"--end-of-line=cr"}, "Sub A()\r    x = 1\r\rEnd Sub"},
+      {"insert_final_newline = true gives the line end most lines have",
+       "[*]\ninsert_final_newline = true\n",
+       {},
+       "Sub A()\r\n    x = 1\n\r\nEnd Sub\r\n"},
+      {"--final-newline=insert", "", {"--final-newline=insert"}, "Sub A()\r\n    x = 1\n\r\nEnd Sub\r\n"},
+      {"all three", all, {}, "Sub A()  \r\n    x = 1\r\n    \r\nEnd Sub\r\n"},
+      {"all three, overridden",
+       all,
+       {"--trim-trailing-blanks", "--end-of-line=keep", "--final-newline=keep"},
+       "Sub A()\r\n    x = 1\n\r\nEnd Sub"},
+      {"a line end over another",
+       "[*]\nend_of_line = lf\n",
+       {"--end-of-line", "crlf"},
+       "Sub A()\r\n    x = 1\r\n\r\nEnd Sub"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    write("a.bas", source);
+    if (!c.config.empty()) write(".editorconfig", c.config);
+    std::vector<std::string> args = c.args;
+    args.emplace_back("a.bas");
+    const Outcome printed = run(args);
+    EXPECT_EQ(printed.status, 0) << c.name;
+    EXPECT_EQ(printed.err, "") << c.name;
+    EXPECT_EQ(printed.out, c.out) << c.name;
+    args.insert(args.begin(), "-i");
+    const Outcome inPlace = run(args);
+    EXPECT_EQ(inPlace.status, 0) << c.name;
+    EXPECT_EQ(read("a.bas"), c.out) << c.name;
+    args.front() = "--check";
+    EXPECT_EQ(run(args).status, 0) << c.name << ": formatted twice";
+  }
+}
+
+// --keep-file-style keeps a file's own habit of blanks on blank lines: a
+// file written in the Visual Basic editor is left alone, the lines that
+// stray from its style still change, and so do the blanks of a file that
+// keeps none on most of its blank lines.
+TEST_F(CliTest, KeepFileStyleKeepsAFilesBlankLines) {
+  const std::string ide = "Sub A()\r\n    x = 1\r\n    \r\n    y = 2\r\n    \r\nEnd Sub\r\n";
+  const std::string stray = "Sub A()\r\n    x = 1\r\n    \r\n    y = 2 \r\n\r\n    z = 3\r\n\r\nEnd Sub\r\n";
+  const std::string strayFixed = "Sub A()\r\n    x = 1\r\n\r\n    y = 2\r\n\r\n    z = 3\r\n\r\nEnd Sub\r\n";
+  write("ide.bas", ide);
+  write("stray.bas", stray);
+  write(".editorconfig", "[*]\nvbfmt_keep_file_style = true\n");
+  const Outcome check = run({"--check", "."});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "./stray.bas\n");
+  EXPECT_EQ(run({"-i", "."}).status, 0);
+  EXPECT_EQ(read("ide.bas"), ide);
+  EXPECT_EQ(read("stray.bas"), strayFixed);
+  // Without it, blank lines are emptied; with trailing blanks kept, nothing
+  // changes.
+  write("stray.bas", stray);
+  const Outcome off = run({"--check", "--no-keep-file-style", "."});
+  EXPECT_EQ(off.out, "./ide.bas\n./stray.bas\n");
+  EXPECT_EQ(run({"--check", "--keep-trailing-blanks", "."}).status, 0);
+}
+
 // ---- --infer ------------------------------------------------------------------------
 
 // The first line --infer prints: how many lines already follow the style.
 const std::regex kShareLine(R"(# vbfmt --infer: (\d+) of (\d+) lines \((\d+\.\d\d) %\) already in this style)");
 
-// The section --infer prints, after its share line.
+// The keys --infer prints for files without trailing blanks, of line ends
+// of more than one kind, that all end with a line end.
+const char* const kCleanFileKeys = "trim_trailing_whitespace = true\ninsert_final_newline = true\n";
+
+// The section --infer prints, after its share line; `lineEndKeys` are the
+// keys for trailing blanks, line ends and the final line end.
 std::string section(const char* indentStyle, int size, bool indentCase, bool procedureBody, bool with,
-                    const char* directives) {
+                    const char* directives, const std::string& lineEndKeys = kCleanFileKeys) {
   auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
   return std::string(
              "[*.{[Bb][Aa][Ss],[Cc][Ll][Ss],[Ff][Rr][Mm],[Cc][Tt][Ll],[Dd][Ss][Rr],[Dd][Oo][Bb],[Pp][Aa][Gg]}]\n") +
-         "indent_style = " + indentStyle + "\nindent_size = " + std::to_string(size) +
-         "\nvbfmt_indent_case = " + flag(indentCase) + "\nvbfmt_indent_procedure_body = " + flag(procedureBody) +
+         "indent_style = " + indentStyle + "\nindent_size = " + std::to_string(size) + "\n" + lineEndKeys +
+         "vbfmt_indent_case = " + flag(indentCase) + "\nvbfmt_indent_procedure_body = " + flag(procedureBody) +
          "\nvbfmt_indent_with = " + flag(with) + "\nvbfmt_directives = " + directives + "\n";
 }
 
@@ -718,9 +810,74 @@ TEST_F(CliTest, InferPicksTheMajorityStyle) {
   EXPECT_EQ(infer.status, 0);
   EXPECT_EQ(infer.err, "");
   const Inferred inferred = parseInferred(infer.out);
-  EXPECT_EQ(inferred.section, section("space", 2, true, true, true, "indent"));
+  // All four are LF files.
+  EXPECT_EQ(inferred.section,
+            section("space", 2, true, true, true, "indent", std::string("end_of_line = lf\n") + kCleanFileKeys));
   EXPECT_LT(inferred.kept, inferred.lines);
   EXPECT_GT(inferred.kept, inferred.lines / 2);
+}
+
+// What --infer prints for trailing blanks, line ends and the final line
+// end: blanks kept when a tenth of the files or more carry them, a line end
+// and a final line end where every file agrees.
+TEST_F(CliTest, InferPrintsTheHabitsAtLineEnds) {
+  const std::string module = "Sub A()\n    x = 1\nEnd Sub\n";
+  const std::string blankLine = "Sub A()\n    x = 1\n    \n    y = 2\nEnd Sub\n";
+  const std::string trailing = "Sub A()\n    x = 1 \nEnd Sub\n";
+  auto crlf = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  auto cr = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+  };
+  auto noLastEnd = [](const std::string& text) { return text.substr(0, text.find_last_not_of("\r\n") + 1); };
+  auto times = [](std::size_t count, const std::string& text) { return std::vector<std::string>(count, text); };
+  auto plus = [](std::vector<std::string> files, const std::string& text) {
+    files.push_back(text);
+    return files;
+  };
+  const struct {
+    std::string name;
+    std::vector<std::string> files;
+    std::string keys;
+  } cases[] = {
+      {"clean LF files", times(3, module),
+       "end_of_line = lf\ntrim_trailing_whitespace = true\ninsert_final_newline = true\n"},
+      {"one file in ten with a blank line of blanks", plus(times(9, crlf(module)), crlf(blankLine)),
+       "end_of_line = crlf\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"},
+      {"one file in eleven with a blank line of blanks", plus(times(10, crlf(module)), crlf(blankLine)),
+       "end_of_line = crlf\ntrim_trailing_whitespace = true\ninsert_final_newline = true\n"},
+      {"blanks at the end of a line", plus(times(2, module), trailing),
+       "end_of_line = lf\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"},
+      {"LF and CR LF files", plus(times(2, module), crlf(module)),
+       "trim_trailing_whitespace = true\ninsert_final_newline = true\n"},
+      {"a file of both", plus(times(2, module), "Sub A()\r\n    x = 1\nEnd Sub\r\n"),
+       "trim_trailing_whitespace = true\ninsert_final_newline = true\n"},
+      {"files of lone CRs", times(2, cr(module)),
+       "end_of_line = cr\ntrim_trailing_whitespace = true\ninsert_final_newline = true\n"},
+      {"no file ends with a line end", times(2, noLastEnd(crlf(module))),
+       "end_of_line = crlf\ntrim_trailing_whitespace = true\ninsert_final_newline = false\n"},
+      {"some do, some do not", plus(times(2, module), noLastEnd(module)),
+       "end_of_line = lf\ntrim_trailing_whitespace = true\n"},
+      {"a file of one line tells no line end", plus(times(2, crlf(module)), "Attribute VB_Name = \"A\""),
+       "end_of_line = crlf\ntrim_trailing_whitespace = true\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    for (std::size_t i = 0; i < c.files.size(); ++i) write("code/m" + std::to_string(i) + ".bas", c.files[i]);
+    const Outcome infer = run({"--infer", "code"});
+    EXPECT_EQ(infer.status, 0) << c.name;
+    EXPECT_EQ(infer.err, "") << c.name;
+    EXPECT_EQ(parseInferred(infer.out).section, section("space", 4, false, true, true, "indent", c.keys)) << c.name;
+    // With the section it prints, no file is listed but a stray one
+    // whose blanks go.
+    write("code/.editorconfig", "root = true\n" + infer.out);
+    const bool stray = c.name.starts_with("one file in eleven");
+    EXPECT_EQ(run({"--check", "code"}).out, stray ? "code/m10.bas\n" : "") << c.name;
+  }
 }
 
 // A file whose blocks do not balance is reported and counts for nothing.

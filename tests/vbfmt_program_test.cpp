@@ -226,6 +226,8 @@ TEST_F(VbfmtTest, UsageErrors) {
       {{"--indent-width", "4x", "a.bas"}, "--indent-width wants a number from 1 to 16, not '4x'"},
       {{"--indent-width"}, "--indent-width wants a value"},
       {{"--directives=wide", "a.bas"}, "--directives wants indent, flat or column1, not 'wide'"},
+      {{"--end-of-line=native", "a.bas"}, "--end-of-line wants lf, crlf, cr or keep, not 'native'"},
+      {{"--final-newline", "yes", "a.bas"}, "--final-newline wants insert, remove or keep, not 'yes'"},
       {{"a.bas", "a.bas"}, "a folder or several files need one of -i, --check, --diff and --infer"},
       {{"folder"}, "a folder or several files need one of -i, --check, --diff and --infer"},
   };
@@ -236,6 +238,47 @@ TEST_F(VbfmtTest, UsageErrors) {
     EXPECT_EQ(outcome.out, "") << name;
     EXPECT_EQ(outcome.err, "vbfmt: " + c.message + "\n" + kTryHelp) << name;
   }
+}
+
+// Line ends that would make a CR of a line's text part of a line end: the
+// line is named, the text stays as it is, with status 2, also under
+// --force.
+TEST_F(VbfmtTest, LineEndsThatWouldJoinACrOfTheText) {
+  const std::string source = "Sub A()\r\n  s = \"a\rb\"\r\nEnd Sub\r\r\n";
+  writeBytes(dir_ / "a.bas", source);
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--end-of-line=cr", "a.bas"},
+       source,
+       "vbfmt: a.bas:2: a CR inside the line would end it under end_of_line = cr; left unchanged\n"},
+      {{"--end-of-line=cr", "--force", "a.bas"},
+       source,
+       "vbfmt: a.bas:2: a CR inside the line would end it under end_of_line = cr; left unchanged\n"},
+      {{"--end-of-line=lf", "a.bas"},
+       source,
+       "vbfmt: a.bas:3: a CR at the end of the line's text would join an LF line end; left unchanged\n"},
+      {{"--end-of-line=lf", "-i", "a.bas"},
+       "",
+       "vbfmt: a.bas:3: a CR at the end of the line's text would join an LF line end; left unchanged\n"},
+      {{"--end-of-line=lf", "--check", "a.bas"},
+       "",
+       "vbfmt: a.bas:3: a CR at the end of the line's text would join an LF line end; left unchanged\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.args);
+    const std::string name = testing::PrintToString(c.args);
+    EXPECT_EQ(outcome.status, 2) << name;
+    EXPECT_EQ(outcome.out, c.out) << name;
+    EXPECT_EQ(outcome.err, c.err) << name;
+    EXPECT_EQ(readBytes(dir_ / "a.bas"), source) << name;
+  }
+  // Line ends of CR LF join no CR of the text.
+  const Outcome crlf = run({"--end-of-line=crlf", "a.bas"});
+  EXPECT_EQ(crlf.status, 0);
+  EXPECT_EQ(crlf.out, "Sub A()\r\n    s = \"a\rb\"\r\nEnd Sub\r\r\n");
 }
 
 TEST_F(VbfmtTest, MissingFile) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -165,6 +166,9 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
   FormatResult& result = workspace.formatted;
   formatDocument(source, settings, options.force, result);
   reportFaults(outcome, name, result.faults, options.force);
+  if (const std::optional<Fault>& fault = result.lineEndFault) {
+    complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged");
+  }
   if (result.internalError) {
     complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
   }
@@ -287,7 +291,7 @@ int main(int argc, char** argv) {
     status = kFailure;
   } else if (options.mode == Mode::kInfer && !run.stopped) {
     const Style preferred = styleOf(options.style);
-    if (writeOut(STDOUT_FILENO, editorConfigSection(tally.best(preferred), tally)) != 0) status = kFailure;
+    if (writeOut(STDOUT_FILENO, editorConfigSection(tally.inferred(preferred), tally)) != 0) status = kFailure;
   }
   return status;
 }

@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 const char* const kUsage =
@@ -11,9 +12,9 @@ const char* const kUsage =
     "       vbfmt -i | --check | --diff | --infer [OPTIONS] [PATH...]\n"
     "       vbfmt --lsp\n"
     "Re-indents Visual Basic 6 and VBA source by its block structure. Only the\n"
-    "blanks at the start of lines and trailing blanks change. A PATH is a file\n"
-    "or a folder, searched for .bas .cls .frm .ctl .dsr .dob .pag files; - or\n"
-    "no PATH reads standard input.\n"
+    "blanks at the start of lines, trailing blanks and, when asked, line ends\n"
+    "change. A PATH is a file or a folder, searched for .bas .cls .frm .ctl\n"
+    ".dsr .dob .pag files; - or no PATH reads standard input.\n"
     "\n"
     "Actions (without one, one file is formatted to standard output):\n"
     "  -i, --in-place               rewrite each file that changes\n"
@@ -39,6 +40,12 @@ const char* const kUsage =
     "      --keep-file-style        format each file in the style most of its\n"
     "                               lines already follow\n"
     "      --no-keep-file-style     use the configured style (default)\n"
+    "      --keep-trailing-blanks   keep blanks at line ends and on blank lines\n"
+    "      --trim-trailing-blanks   remove them (default)\n"
+    "      --end-of-line=END        end every line with lf, crlf or cr; keep:\n"
+    "                               each line keeps its own (default)\n"
+    "      --final-newline=WHAT     insert a line end at the end of the file,\n"
+    "                               remove it, or keep what the file has (default)\n"
     "      --no-editorconfig        ignore .editorconfig files\n"
     "\n"
     "Other options:\n"
@@ -74,6 +81,10 @@ enum Option : int {
   kDirectives,
   kKeepFileStyle,
   kNoKeepFileStyle,
+  kKeepTrailingBlanks,
+  kTrimTrailingBlanks,
+  kEndOfLine,
+  kFinalNewline,
   kNoEditorconfig,
   kCheck,
   kDiff,
@@ -104,6 +115,10 @@ constexpr option kLongOptions[] = {
     {"directives", required_argument, nullptr, kDirectives},
     {"keep-file-style", no_argument, nullptr, kKeepFileStyle},
     {"no-keep-file-style", no_argument, nullptr, kNoKeepFileStyle},
+    {"keep-trailing-blanks", no_argument, nullptr, kKeepTrailingBlanks},
+    {"trim-trailing-blanks", no_argument, nullptr, kTrimTrailingBlanks},
+    {"end-of-line", required_argument, nullptr, kEndOfLine},
+    {"final-newline", required_argument, nullptr, kFinalNewline},
     {"no-editorconfig", no_argument, nullptr, kNoEditorconfig},
     {"force", no_argument, nullptr, kForce},
     {"exclude", required_argument, nullptr, kExclude},
@@ -119,6 +134,19 @@ constexpr option kLongOptions[] = {
 bool parseCount(std::string_view text, std::size_t low, std::size_t high, std::size_t& count) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   return error == std::errc() && end == text.data() + text.size() && count >= low && count <= high;
+}
+
+std::optional<EndOfLine> parseEndOfLine(std::string_view value) {
+  if (value == "keep") return EndOfLine::kKeep;
+  const std::optional<LineEnd> end = parseLineEnd(value);
+  return end ? std::optional<EndOfLine>(endOfLineOf(*end)) : std::nullopt;
+}
+
+std::optional<FinalNewline> parseFinalNewline(std::string_view value) {
+  if (value == "insert") return FinalNewline::kInsert;
+  if (value == "remove") return FinalNewline::kRemove;
+  if (value == "keep") return FinalNewline::kKeep;
+  return std::nullopt;
 }
 
 bool setAction(Options& options, Mode mode, std::string& error) {
@@ -176,6 +204,18 @@ bool readOption(int option, const char* value, Options& options, std::string& er
     case kNoKeepFileStyle:
       style.keepFileStyle = option == kKeepFileStyle;
       return true;
+    case kKeepTrailingBlanks:
+    case kTrimTrailingBlanks:
+      style.trimTrailingWhitespace = option == kTrimTrailingBlanks;
+      return true;
+    case kEndOfLine:
+      style.endOfLine = parseEndOfLine(value);
+      if (!style.endOfLine) error = std::string("--end-of-line wants lf, crlf, cr or keep, not '") + value + "'";
+      return style.endOfLine.has_value();
+    case kFinalNewline:
+      style.finalNewline = parseFinalNewline(value);
+      if (!style.finalNewline) error = std::string("--final-newline wants insert, remove or keep, not '") + value + "'";
+      return style.finalNewline.has_value();
     case kNoEditorconfig:
       options.editorconfig = false;
       return true;

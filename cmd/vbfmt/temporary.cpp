@@ -145,10 +145,11 @@ TemporaryFile::~TemporaryFile() {
 // ---- Stale temporary files -----------------------------------------------------------
 
 bool isBlankVariantOfStart(std::string_view temporary, std::string_view source) {
+  const LineBreaks breaks = lineBreaksOf(source);
   while (!temporary.empty()) {
     if (source.empty()) return false;
-    const SourceLine line = takeLine(temporary);
-    const SourceLine original = takeLine(source);
+    const SourceLine line = takeLine(temporary, breaks);
+    const SourceLine original = takeLine(source, breaks);
     if (!line.end.empty()) {
       if (line.content != original.content || line.end != original.end) return false;
       continue;

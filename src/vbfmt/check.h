@@ -1,27 +1,54 @@
 // The source formatter's check of its own output: the formatted text must
-// have the lines of the source, with the same line ends, each equal to its
-// source line but for blanks at its start and end. The check reads the
+// have the lines of the source, each equal to its source line but for the
+// blanks at its start and those at its end that the style lets go, with
+// the same line ends or those the style asks for. The check reads the
 // source apart from the pass that formats it, so that a line lost,
-// repeated, split or changed shows; it can follow a text as it is written,
-// on a thread of its own.
+// repeated, split or changed shows, and a CR of a line's text that would
+// become part of a line end; it can follow a text as it is written, on a
+// thread of its own.
 #ifndef VBINDENT_VBFMT_CHECK_H_
 #define VBINDENT_VBFMT_CHECK_H_
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <thread>
 
-// True if `after` has the lines of `before`, with the same line ends, but
-// for blanks at the start and end of each line.
-bool differsOnlyInBlanks(std::string_view before, std::string_view after);
+#include "vbfmt/lineend.h"
+#include "vbfmt/scan.h"
+#include "vbfmt/style.h"
+
+// What formatting one source in a style may change besides the blanks
+// before each line.
+struct Allowance {
+  TrailingBlanks trailingBlanks = TrailingBlanks::kTrim;  // which trailing blanks may go
+  std::optional<LineEnd> lineEnd{};                       // every line end becomes this
+  FinalNewline finalNewline = FinalNewline::kKeep;
+  std::optional<LineEnd> finalEnd{};  // under kInsert, what a last line without a line end gets
+
+  bool operator==(const Allowance&) const = default;
+};
+
+// What formatting `source`, the bytes of a file, in `style` may change.
+// The line end a last line is given is end_of_line's, or else the one
+// most of the file's lines end in.
+Allowance allowanceOf(std::string_view source, const Style& style);
+
+// How the lines of a text written under `allowance` from a source whose
+// lines break as `sourceBreaks` says break.
+LineBreaks writtenBreaksOf(const Allowance& allowance, LineBreaks sourceBreaks);
+
+// True if `after` has the lines of `before`, with their line ends, but for
+// blanks at the start and end of each line; or as `allowance` says.
+bool differsOnlyInBlanks(std::string_view before, std::string_view after, const Allowance& allowance = {});
 
 // A check of a formatted text against its source, a line at a time, that
 // can be taken up again as more of the text is written.
 class BlankCheck {
  public:
-  explicit BlankCheck(std::string_view source) : source_(source) {}
+  explicit BlankCheck(std::string_view source, const Allowance& allowance = {});
 
   // Checks the lines of `written`, the formatted text so far, that were not
   // checked before, up to its last line end; with `complete`, all of it,
@@ -34,7 +61,24 @@ class BlankCheck {
   bool holds() const { return holds_; }
 
  private:
+  // Matches `line`, a line of the source, at the front of `rest`, the text
+  // from `written` on, and takes it off; `source` is the source after the
+  // line. False if it does not match.
+  bool matchLine(const SourceLine& line, std::string_view& source, std::string_view& rest, std::string_view written,
+                 bool complete) const;
+
+  // True if `line` is a blank line that formatting may leave out at the
+  // end of the text.
+  bool mayDrop(const SourceLine& line) const;
+
+  // True if the last lines of the source, `source`, are all lines that
+  // may be left out at the end of the text.
+  bool mayDropAll(std::string_view source) const;
+
   std::string_view source_;
+  Allowance allowance_;
+  LineBreaks sourceBreaks_;
+  LineBreaks writtenBreaks_;
   std::size_t sourceAt_ = 0;
   std::size_t writtenAt_ = 0;
   bool holds_ = true;
@@ -45,7 +89,7 @@ class BlankCheck {
 class ConcurrentBlankCheck {
  public:
   // Starts checking the text written to `buffer` against `source`.
-  ConcurrentBlankCheck(std::string_view source, const char* buffer);
+  ConcurrentBlankCheck(std::string_view source, const Allowance& allowance, const char* buffer);
   ~ConcurrentBlankCheck() { stop(); }
   ConcurrentBlankCheck(const ConcurrentBlankCheck&) = delete;
   ConcurrentBlankCheck& operator=(const ConcurrentBlankCheck&) = delete;

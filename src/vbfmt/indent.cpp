@@ -21,21 +21,36 @@ constexpr std::size_t kConcurrentCheckSize = std::size_t{1} << 20;
 // How much new text the check is told of at a time.
 constexpr std::size_t kCheckStep = std::size_t{1} << 16;
 
-// Writes the placed lines re-indented in a style, telling a check that
-// follows the text as it is written about the whole lines written.
+// Writes the placed lines re-indented in a style, with the trailing
+// blanks and line ends it asks for, telling a check that follows the text
+// as it is written about the whole lines written.
 class IndentWriter : public LineSink {
  public:
-  IndentWriter(const Style& style, std::string& out, ConcurrentBlankCheck* check)
-      : style_(style), out_(out), check_(check) {}
+  IndentWriter(const Style& style, const Allowance& allowance, LineBreaks breaks, std::string& out,
+               ConcurrentBlankCheck* check)
+      : style_(style),
+        allowance_(allowance),
+        breaks_(breaks),
+        holdEnds_(allowance.finalNewline == FinalNewline::kRemove),
+        out_(out),
+        check_(check) {}
 
   void verbatim(std::string_view bytes) override {
-    makeRoom(bytes.size());
-    out_.append(bytes);
+    if (!allowance_.lineEnd && !holdEnds_) {
+      makeRoom(bytes.size());
+      out_.append(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      const SourceLine line = takeLine(bytes, breaks_);
+      appendText(line.text);
+      appendEnd(line.end);
+    }
   }
 
   void blank(const SourceLine& line) override {
-    makeRoom(line.end.size());
-    out_.append(line.end);
+    if (allowance_.trailingBlanks != TrailingBlanks::kTrim) appendText(line.text);
+    appendEnd(line.end);
     tellCheck();
   }
 
@@ -55,6 +70,17 @@ class IndentWriter : public LineSink {
     tellCheck();
   }
 
+  // Ends the text as the style asks: the line ends held back at its end
+  // go, or a last line without a line end gets one. Precondition: no check
+  // follows the text any more.
+  void finish() {
+    held_.clear();
+    const bool empty = out_.size() == byteOrderMarkSize(out_);
+    if (allowance_.finalEnd && !empty && !endsWithLineEnd(out_, writtenBreaksOf(allowance_, breaks_))) {
+      out_.append(bytesOf(*allowance_.finalEnd));
+    }
+  }
+
  private:
   // The buffer a check follows must not move: before text would outgrow
   // it, the check stops, and takes up the rest once the text is whole.
@@ -69,9 +95,35 @@ class IndentWriter : public LineSink {
     }
   }
 
+  // Where the file must end without a line end, line ends wait in held_
+  // until text follows them, so that those at the very end are never
+  // written (and never checked as written).
+  void appendText(std::string_view text) {
+    if (text.empty()) return;
+    makeRoom(held_.size() + text.size());
+    out_.append(held_);
+    held_.clear();
+    out_.append(text);
+  }
+
+  // Appends `end`, a line's own line end, or the one the style asks for.
+  void appendEnd(std::string_view end) {
+    if (end.empty()) return;
+    const std::string_view bytes = allowance_.lineEnd ? bytesOf(*allowance_.lineEnd) : end;
+    if (holdEnds_) {
+      held_.append(bytes);
+      return;
+    }
+    makeRoom(bytes.size());
+    out_.append(bytes);
+  }
+
   void write(const SourceLine& line, std::size_t column) {
-    // A column needs at most a blank a column; content and line end follow.
-    makeRoom(column + line.text.size() + line.end.size());
+    // A column needs at most a blank a column; held line ends, content and
+    // line end follow.
+    makeRoom(held_.size() + column + line.text.size() + 2);
+    out_.append(held_);
+    held_.clear();
     // Text that starts like a byte order mark must not come to start the
     // file, where it would be read as one: such a line keeps its blanks.
     if (out_.empty() && byteOrderMarkSize(line.content) > 0) {
@@ -79,19 +131,44 @@ class IndentWriter : public LineSink {
     } else {
       appendIndent(out_, column, style_);
     }
-    // Most lines have no trailing blanks: content and line end in one go.
-    if (line.content.data() + line.content.size() == line.end.data()) {
-      out_.append(line.content.data(), line.content.size() + line.end.size());
+    const std::string_view body = allowance_.trailingBlanks == TrailingBlanks::kKeep
+                                      ? line.text.substr(countLeadingBlanks(line.text))
+                                      : line.content;
+    // Most lines keep their line end and have no trailing blanks to lose:
+    // text and line end in one go.
+    if (!allowance_.lineEnd && !holdEnds_ && body.data() + body.size() == line.end.data()) {
+      out_.append(body.data(), body.size() + line.end.size());
     } else {
-      out_.append(line.content).append(line.end);
+      out_.append(body);
+      appendEnd(line.end);
     }
   }
 
   const Style& style_;
+  const Allowance& allowance_;
+  LineBreaks breaks_;
+  bool holdEnds_;
+  std::string held_;
   std::string& out_;
   ConcurrentBlankCheck* check_;
   std::size_t told_ = 0;
 };
+
+// The fault of a source whose line ends, as `allowance` asks them, would
+// make a CR of a line's text part of a line end, if there is one.
+std::optional<Fault> lineEndFaultOf(std::string_view source, LineBreaks breaks, const Allowance& allowance) {
+  const std::size_t line = lineEndConflict(source, breaks, allowance.lineEnd, allowance.finalEnd);
+  if (line == 0) return std::nullopt;
+  if (allowance.lineEnd == LineEnd::kCr) return Fault{line, "a CR inside the line would end it under end_of_line = cr"};
+  return Fault{line, "a CR at the end of the line's text would join an LF line end"};
+}
+
+// The fault of a text written with LF line ends that reads back as a file
+// of lone CRs, its only LFs gone with the line ends at its end, if it is.
+std::optional<Fault> lineEndFaultOfWritten(std::string_view text, LineBreaks written) {
+  if (written == LineBreaks::kCr || lineBreaksOf(text) == LineBreaks::kLf) return std::nullopt;
+  return Fault{1, "a CR inside the line would end it once the file's last LF goes"};
+}
 
 }  // namespace
 
@@ -105,6 +182,14 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   result.text.clear();
   result.faults.clear();
   result.internalError = false;
+  result.lineEndFault.reset();
+  const Allowance allowance = allowanceOf(source, style);
+  const LineBreaks breaks = lineBreaksOf(source);
+  result.lineEndFault = lineEndFaultOf(source, breaks, allowance);
+  if (result.lineEndFault) {
+    result.text.assign(source);
+    return;
+  }
   // Re-indenting rarely more than doubles a file. Room not written to
   // costs no memory, and a file that outgrows it moves once.
   const std::size_t room = 2 * source.size() + 4096;
@@ -119,18 +204,24 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   std::optional<ConcurrentBlankCheck> concurrent;
   if (source.size() >= kConcurrentCheckSize) {
     try {
-      concurrent.emplace(source, result.text.data());
+      concurrent.emplace(source, allowance, result.text.data());
     } catch (const std::system_error&) {
       // No thread to be had (a limit on processes, no memory, a build
       // without threads): the check runs on this one when the text is done.
     }
   }
-  IndentWriter writer(style, result.text, concurrent ? &*concurrent : nullptr);
+  IndentWriter writer(style, allowance, breaks, result.text, concurrent ? &*concurrent : nullptr);
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
   result.faults = placeSource(source, writer, !force);
-  BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source);
+  BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source, allowance);
   if (!result.faults.empty() && !force) {
+    result.text.assign(source);
+    return;
+  }
+  writer.finish();
+  result.lineEndFault = lineEndFaultOfWritten(result.text, writtenBreaksOf(allowance, breaks));
+  if (result.lineEndFault) {
     result.text.assign(source);
     return;
   }

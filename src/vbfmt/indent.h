@@ -1,10 +1,12 @@
 // The source formatter's indentation pass: re-indents a whole source file
 // by its block structure and changes nothing else. Only the blanks at the
-// start of each line and trailing blanks change; the designer header, every
-// other byte, the line count and each line's own line end stay.
+// start of each line, trailing blanks and line ends change, and the last
+// two only as the style says; the designer header (but for its line ends),
+// every other byte and the lines stay.
 #ifndef VBINDENT_VBFMT_INDENT_H_
 #define VBINDENT_VBFMT_INDENT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +19,19 @@ struct FormatResult {
   std::string text;            // the formatted source, or the source as it was
   std::vector<Fault> faults;   // of the block structure, in line order
   bool internalError = false;  // the pass broke its promise; `text` is the source
+  // A line whose text holds a CR that the line ends the style asks for
+  // would make part of a line end (see lineEndConflict), or that would
+  // end the line once the last LF of the text went with the line ends at
+  // its end; `text` is then the source, whatever `force` says.
+  std::optional<Fault> lineEndFault;
 };
 
-// Formats `source`, the bytes of a file. When its block structure does not
-// balance, `text` is the source unchanged unless `force` is set; then the
-// text is formatted as well as the faults allow. Either way the faults are
-// returned. Before anything is returned, the result is checked to differ
-// from the source in blanks only; if it does not, the source is returned
+// Formats `source`, the bytes of a file, its lines broken as lineBreaksOf
+// says. When its block structure does not balance, `text` is the source
+// unchanged unless `force` is set; then the text is formatted as well as
+// the faults allow. Either way the faults are returned. Before anything is
+// returned, the result is checked to differ from the source only as the
+// style allows (see BlankCheck); if it does not, the source is returned
 // and internalError set.
 FormatResult formatSource(std::string_view source, const Style& style, bool force);
 

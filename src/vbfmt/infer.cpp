@@ -1,8 +1,10 @@
 // Style inference.
 #include "vbfmt/infer.h"
 
+#include <cstdint>
 #include <span>
 
+#include "common/text.h"
 #include "vbfmt/place.h"
 #include "vbfmt/scan.h"
 
@@ -11,8 +13,7 @@ std::size_t StyleTally::shapeOf(const Style& style) {
          8 * static_cast<std::size_t>(style.directives);
 }
 
-Style StyleTally::styleOf(std::size_t shape) {
-  Style style;
+Style StyleTally::withShape(Style style, std::size_t shape) {
   style.indentCase = (shape & 1) != 0;
   style.indentProcedureBody = (shape & 2) != 0;
   style.indentWith = (shape & 4) != 0;
@@ -22,14 +23,31 @@ Style StyleTally::styleOf(std::size_t shape) {
 
 // Tallies the first line of every statement and comment: the lines of a
 // continued statement after the first keep their offsets in every style.
+// Tallies too the blanks at the ends of lines, and, for every style, the
+// blanks on blank lines after a line the style indents.
 class StyleSampler : public LineSink {
  public:
   explicit StyleSampler(StyleTally& tally) : tally_(tally) {}
 
-  void verbatim(std::string_view /*bytes*/) override {}
-  void blank(const SourceLine& /*line*/) override {}
+  // Whether a line after the designer header carries trailing blanks.
+  bool trailingBlanks() const { return trailingBlanks_; }
+
+  void verbatim(std::string_view /*bytes*/) override { indentedIn_ = 0; }
+
+  void blank(const SourceLine& line) override {
+    const bool blanks = !line.text.empty();
+    trailingBlanks_ = trailingBlanks_ || blanks;
+    for (std::size_t shape = 0; shape < StyleTally::kShapes; ++shape) {
+      if ((indentedIn_ >> shape & 1) == 0) continue;
+      ++tally_.blankLinesAfterIndent_[shape];
+      if (blanks) ++tally_.blankLinesAfterIndentWithBlanks_[shape];
+    }
+  }
 
   void place(std::span<const SourceLine> lines, const Nesting& nesting, Placement placement) override {
+    for (const SourceLine& line : lines) {
+      trailingBlanks_ = trailingBlanks_ || isBlank(line.text.back());
+    }
     ++tally_.lines_;
     // Every style writes its blanks as tabs, then spaces; a line whose
     // blanks are laid out otherwise fits none.
@@ -38,12 +56,15 @@ class StyleSampler : public LineSink {
     while (tabs < text.size() && text[tabs] == '\t') ++tabs;
     std::size_t spaces = 0;
     while (tabs + spaces < text.size() && text[tabs + spaces] == ' ') ++spaces;
-    if (tabs + spaces < text.size() && text[tabs + spaces] == '\t') return;
+    const bool fitsSome = tabs + spaces == text.size() || text[tabs + spaces] != '\t';
+    indentedIn_ = 0;
     for (std::size_t shape = 0; shape < StyleTally::kShapes; ++shape) {
       // A width of one column turns the nesting into the level.
-      Style style = StyleTally::styleOf(shape);
+      Style style = StyleTally::withShape(Style{}, shape);
       style.indentWidth = 1;
       const std::size_t level = columnOf(nesting, placement, style);
+      if (level > 0) indentedIn_ |= std::uint32_t{1} << shape;
+      if (!fitsSome) continue;
       if (level == 0) {
         if (tabs + spaces == 0) ++tally_.flat_[shape];
         continue;
@@ -56,21 +77,48 @@ class StyleSampler : public LineSink {
   }
 
  private:
+  static_assert(StyleTally::kShapes <= 32);
+
   StyleTally& tally_;
+  std::uint32_t indentedIn_ = 0;  // the shapes that indent the last line that was not blank
+  bool trailingBlanks_ = false;
 };
 
 std::vector<Fault> StyleTally::add(std::string_view source) {
   StyleTally file;
   StyleSampler sampler(file);
   std::vector<Fault> faults = placeSource(source, sampler, true);
-  if (faults.empty()) add(file);
+  if (!faults.empty()) return faults;
+  file.files_ = 1;
+  file.filesWithTrailingBlanks_ = sampler.trailingBlanks() ? 1 : 0;
+  const LineBreaks breaks = lineBreaksOf(source);
+  const LineEndCounts ends = countLineEnds(source, breaks);
+  if (ends.total() > 0) {
+    file.filesWithLineEnds_ = 1;
+    for (std::size_t kind = 0; kind < kLineEndKinds; ++kind) {
+      file.filesWithOnly_[kind] = ends.of[kind] == ends.total() ? 1 : 0;
+    }
+  }
+  if (source.size() > byteOrderMarkSize(source)) {
+    file.filesNotEmpty_ = 1;
+    file.filesEndingWithLineEnd_ = endsWithLineEnd(source, breaks) ? 1 : 0;
+  }
+  add(file);
   return faults;
 }
 
 void StyleTally::add(const StyleTally& other) {
+  files_ += other.files_;
+  filesWithTrailingBlanks_ += other.filesWithTrailingBlanks_;
+  filesWithLineEnds_ += other.filesWithLineEnds_;
+  for (std::size_t kind = 0; kind < kLineEndKinds; ++kind) filesWithOnly_[kind] += other.filesWithOnly_[kind];
+  filesNotEmpty_ += other.filesNotEmpty_;
+  filesEndingWithLineEnd_ += other.filesEndingWithLineEnd_;
   lines_ += other.lines_;
   for (std::size_t shape = 0; shape < kShapes; ++shape) {
     flat_[shape] += other.flat_[shape];
+    blankLinesAfterIndent_[shape] += other.blankLinesAfterIndent_[shape];
+    blankLinesAfterIndentWithBlanks_[shape] += other.blankLinesAfterIndentWithBlanks_[shape];
     tabs_[shape] += other.tabs_[shape];
     for (std::size_t width = 0; width < kWidths; ++width) spaces_[shape][width] += other.spaces_[shape][width];
   }
@@ -99,7 +147,7 @@ Style StyleTally::best(const Style& preferred) const {
   for (std::size_t shape = 0; shape < kShapes; ++shape) {
     for (std::size_t width = 1; width < kWidths; ++width) {
       for (bool useTabs : {false, true}) {
-        Style style = styleOf(shape);
+        Style style = withShape(preferred, shape);
         style.indentWidth = width;
         style.useTabs = useTabs;
         // Tabs keep the tab width the settings give, spaces make it the width.
@@ -116,8 +164,33 @@ Style StyleTally::best(const Style& preferred) const {
   return best;
 }
 
+Style StyleTally::inferred(const Style& preferred) const {
+  Style style = best(preferred);
+  if (files_ > 0) {
+    const bool keep = filesWithTrailingBlanks_ > 0 && 10 * filesWithTrailingBlanks_ >= files_;
+    style.trailingBlanks = keep ? TrailingBlanks::kKeep : TrailingBlanks::kTrim;
+  }
+  for (std::size_t kind = 0; kind < kLineEndKinds; ++kind) {
+    if (filesWithLineEnds_ > 0 && filesWithOnly_[kind] == filesWithLineEnds_) {
+      style.endOfLine = endOfLineOf(static_cast<LineEnd>(kind));
+    }
+  }
+  if (filesNotEmpty_ > 0 && filesEndingWithLineEnd_ == filesNotEmpty_) style.finalNewline = FinalNewline::kInsert;
+  if (filesNotEmpty_ > 0 && filesEndingWithLineEnd_ == 0) style.finalNewline = FinalNewline::kRemove;
+  return style;
+}
+
+bool StyleTally::keepsBlanksOnBlankLines(const Style& style) const {
+  const std::size_t shape = shapeOf(style);
+  return 2 * blankLinesAfterIndentWithBlanks_[shape] > blankLinesAfterIndent_[shape];
+}
+
 Style fileStyle(std::string_view source, const Style& preferred) {
   StyleTally own;
   own.add(source);
-  return own.best(preferred);
+  Style style = own.best(preferred);
+  if (preferred.trailingBlanks == TrailingBlanks::kTrim && own.keepsBlanksOnBlankLines(style)) {
+    style.trailingBlanks = TrailingBlanks::kKeepOnBlankLines;
+  }
+  return style;
 }

@@ -41,7 +41,9 @@ std::string_view firstStatement(const LogicalLine& line) {
 // Reads a file's code line by line into an outline.
 class OutlineReader {
  public:
-  explicit OutlineReader(Outline& outline) : outline_(outline) { grammar_.recordBlocks(blocks_); }
+  OutlineReader(Outline& outline, LineBreaks breaks) : outline_(outline), breaks_(breaks) {
+    grammar_.recordBlocks(blocks_);
+  }
 
   void read(std::string_view code, std::size_t lines);
   void finish();
@@ -51,6 +53,7 @@ class OutlineReader {
   void endCommentRun();
 
   Outline& outline_;
+  LineBreaks breaks_;
   BlockGrammar grammar_;
   std::vector<BlockLines> blocks_;
   LogicalLine logical_;
@@ -65,13 +68,13 @@ void OutlineReader::read(std::string_view code, std::size_t lines) {
   std::string_view rest = code;
   std::size_t number = lines;
   while (!rest.empty()) {
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, breaks_);
     if (line.content.empty()) {
       ++number;
       endCommentRun();
       continue;
     }
-    takeLogicalLine(line, rest, logical_, lines_);
+    takeLogicalLine(line, rest, breaks_, logical_, lines_);
     const std::size_t first = number + 1;
     number += lines_.size();
     const bool member = grammar_.inTypeOrEnum();
@@ -141,9 +144,10 @@ void OutlineReader::finish() {
 Outline outlineOf(std::string_view source) {
   Outline outline;
   const std::string_view text = source.substr(byteOrderMarkSize(source));
-  const DesignerHeader header = findDesignerHeader(text);
+  const LineBreaks breaks = lineBreaksOf(source);
+  const DesignerHeader header = findDesignerHeader(text, breaks);
   if (header.lines > 1) outline.folds.push_back({1, header.lines, FoldKind::kHeader});
-  OutlineReader reader(outline);
+  OutlineReader reader(outline, breaks);
   reader.read(text.substr(header.size), header.lines);
   reader.finish();
   return outline;

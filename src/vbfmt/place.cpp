@@ -15,13 +15,13 @@ bool isDirectiveIf(const LogicalLine& line) {
 
 // True if the next line of code in `rest`, past blank lines and comments,
 // starts with Case.
-bool nextCodeIsCase(std::string_view rest) {
+bool nextCodeIsCase(std::string_view rest, LineBreaks breaks) {
   LogicalLine next;
   std::vector<SourceLine> lines;
   while (!rest.empty()) {
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, breaks);
     if (line.content.empty()) continue;
-    takeLogicalLine(line, rest, next, lines);
+    takeLogicalLine(line, rest, breaks, next, lines);
     if (next.statementCount() == 1 && next.statement(0).empty() && next.hasComment()) continue;
     const Statement statement = classifyStatement(next.statement(0), false);
     return statement.action == Action::kMiddle && statement.block == BlockKind::kSelect;
@@ -59,6 +59,7 @@ class PlacementPass {
 
   LineSink* sink_;
   bool stopAtFault_;
+  LineBreaks breaks_ = LineBreaks::kLf;
   BlockGrammar grammar_;
   LogicalLine logical_;
   std::vector<SourceLine> lines_;  // of the logical line being read
@@ -67,7 +68,8 @@ class PlacementPass {
 std::vector<Fault> PlacementPass::run(std::string_view source) {
   const std::size_t bom = byteOrderMarkSize(source);
   const std::string_view text = source.substr(bom);
-  const DesignerHeader header = findDesignerHeader(text);
+  breaks_ = lineBreaksOf(source);
+  const DesignerHeader header = findDesignerHeader(text, breaks_);
   if (sink_ != nullptr) sink_->verbatim(source.substr(0, bom + header.size));
   readCode(text.substr(header.size), header.lines);
   grammar_.finish();
@@ -87,7 +89,7 @@ void PlacementPass::readCode(std::string_view text, std::size_t lines) {
   auto offsetOf = [&](std::string_view tail) { return text.size() - tail.size(); };
   while (!rest.empty()) {
     const std::size_t start = offsetOf(rest);
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, breaks_);
     if (line.content.empty()) {
       ++number;
       if (comments == none && passing()) sink_->blank(line);
@@ -95,10 +97,10 @@ void PlacementPass::readCode(std::string_view text, std::size_t lines) {
       continue;
     }
     const bool blankBefore = std::exchange(blank, false);
-    takeLogicalLine(line, rest, logical_, lines_);
+    takeLogicalLine(line, rest, breaks_, logical_, lines_);
     const std::size_t first = number + 1;
     number += lines_.size();
-    const bool beforeCase = isDirectiveIf(logical_) && nextCodeIsCase(rest);
+    const bool beforeCase = isDirectiveIf(logical_) && nextCodeIsCase(rest, breaks_);
     const LineNesting placed = grammar_.read(logical_, first, beforeCase);
     if (placed.commentOnly) {
       if (comments == none) {
@@ -125,12 +127,12 @@ void PlacementPass::placeComments(std::string_view lines, const Nesting& nesting
   LogicalLine comment;
   std::vector<SourceLine> group;
   while (!rest.empty()) {
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, breaks_);
     if (line.content.empty()) {
       sink_->blank(line);
       continue;
     }
-    takeLogicalLine(line, rest, comment, group);
+    takeLogicalLine(line, rest, breaks_, comment, group);
     sink_->place(group, nesting, Placement::kNested);
   }
 }

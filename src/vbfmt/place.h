@@ -29,9 +29,10 @@ class LineSink {
   virtual void place(std::span<const SourceLine> lines, const Nesting& nesting, Placement placement) = 0;
 };
 
-// Reads `source`, the bytes of a file, passes every byte of it to `sink`
-// and returns the faults of its block structure in line order. With
-// `stopAtFault`, the sink hears nothing more once a fault is found.
+// Reads `source`, the bytes of a file, its lines broken as lineBreaksOf
+// says, passes every byte of it to `sink` and returns the faults of its
+// block structure in line order. With `stopAtFault`, the sink hears
+// nothing more once a fault is found.
 std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault);
 
 // The faults of the block structure of `source`, in line order: what

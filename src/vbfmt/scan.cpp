@@ -8,18 +8,20 @@
 
 // ---- Physical lines ---------------------------------------------------------
 
-SourceLine takeLine(std::string_view& rest) {
+SourceLine takeLine(std::string_view& rest, LineBreaks breaks) {
   const char* const data = rest.data();
-  const auto* lf = static_cast<const char*>(std::memchr(data, '\n', rest.size()));
-  const std::size_t lineEnd = lf == nullptr ? rest.size() : static_cast<std::size_t>(lf - data) + 1;
-  std::size_t textEnd = lf == nullptr ? lineEnd : lineEnd - 1;
-  if (lf != nullptr && textEnd > 0 && data[textEnd - 1] == '\r') --textEnd;
+  const char breakByte = breaks == LineBreaks::kCr ? '\r' : '\n';
+  const auto* found = static_cast<const char*>(std::memchr(data, breakByte, rest.size()));
+  const std::size_t lineEnd = found == nullptr ? rest.size() : static_cast<std::size_t>(found - data) + 1;
+  std::size_t textEnd = found == nullptr ? lineEnd : lineEnd - 1;
+  if (found != nullptr && breaks == LineBreaks::kLf && textEnd > 0 && data[textEnd - 1] == '\r') --textEnd;
   const std::string_view text(data, textEnd);
   rest = std::string_view(data + lineEnd, rest.size() - lineEnd);
   std::string_view content = withoutBlanks(text);
-  // Blanks between a CR and the LF keep the CR from being part of the line
-  // end; without them the line would end differently.
-  if (lf != nullptr && content.ends_with('\r') && content.size() < textEnd) {
+  // Blanks after a CR that ends the text keep it from being part of the
+  // line end, or of one a last line is given; without them the line would
+  // end differently.
+  if (content.ends_with('\r') && content.data() + content.size() < text.data() + text.size()) {
     content = text.substr(static_cast<std::size_t>(content.data() - data));
   }
   return {text, content, std::string_view(data + textEnd, lineEnd - textEnd)};
@@ -75,7 +77,7 @@ bool isHeaderLine(std::string_view text, std::string_view word, bool designer) {
 
 }  // namespace
 
-DesignerHeader findDesignerHeader(std::string_view text) {
+DesignerHeader findDesignerHeader(std::string_view text, LineBreaks breaks) {
   DesignerHeader header;
   std::string_view rest = text;
   bool designer = false;
@@ -83,7 +85,7 @@ DesignerHeader findDesignerHeader(std::string_view text) {
   std::size_t openedAt = 0;
   while (!rest.empty()) {
     const std::string_view before = rest;
-    const SourceLine line = takeLine(rest);
+    const SourceLine line = takeLine(rest, breaks);
     const std::string_view word = firstWord(line.content);
     const std::size_t number = header.lines + 1;
     if (depth > 0) {
@@ -233,14 +235,14 @@ std::string_view LogicalLine::statement(std::size_t i) const {
   return s;
 }
 
-void takeLogicalLine(const SourceLine& first, std::string_view& rest, LogicalLine& logical,
+void takeLogicalLine(const SourceLine& first, std::string_view& rest, LineBreaks breaks, LogicalLine& logical,
                      std::vector<SourceLine>& lines) {
   lines.clear();
   lines.push_back(first);
   bool continued = logical.start(first.content);
   while (continued && !rest.empty()) {
     std::string_view after = rest;
-    const SourceLine next = takeLine(after);
+    const SourceLine next = takeLine(after, breaks);
     if (next.content.empty()) break;
     rest = after;
     lines.push_back(next);

@@ -11,20 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "vbfmt/lineend.h"
+
 // ---- Physical lines ---------------------------------------------------------
 
 // One line of a source file.
 struct SourceLine {
   std::string_view text;     // without its line end
   std::string_view content;  // the text without blanks at either end, but
-                             // for blanks between a CR and the LF
-  std::string_view end;      // "\n", "\r\n", or empty for a last line without one
+                             // for blanks after a CR that ends the text
+  std::string_view end;      // "\n", "\r\n", "\r", or empty for a last line without one
 };
 
-// Cuts the first line off the front of `rest`: up to and including its LF.
-// A CR right before the LF belongs to the line end; any other CR is text.
+// Cuts the first line off the front of `rest`, part of a file whose lines
+// break as `breaks` says (see lineBreaksOf): up to and including its LF,
+// where a CR right before the LF belongs to the line end and any other CR
+// is text; or, in a file of lone CRs, up to and including its CR.
 // Precondition: `rest` is not empty.
-SourceLine takeLine(std::string_view& rest);
+SourceLine takeLine(std::string_view& rest, LineBreaks breaks);
 
 // The number of bytes of the UTF-8 byte order mark `text` starts with: 3,
 // or 0 if it starts with none.
@@ -53,9 +57,10 @@ struct DesignerHeader {
   std::size_t unclosedLine = 0;  // line number of a Begin never ended, or 0
 };
 
-// Finds the header at the start of `text` (after any byte order mark). A
-// Begin that is never ended makes the whole text header.
-DesignerHeader findDesignerHeader(std::string_view text);
+// Finds the header at the start of `text` (after any byte order mark),
+// whose lines break as `breaks` says. A Begin that is never ended makes the
+// whole text header.
+DesignerHeader findDesignerHeader(std::string_view text, LineBreaks breaks);
 
 // ---- Logical lines and statements --------------------------------------------
 
@@ -108,9 +113,10 @@ class LogicalLine {
 
 // Reads the logical line that starts with `first`, a line that is not
 // blank, into `logical`, and its physical lines into `lines`. The lines
-// after `first` that continue it are cut off the front of `rest`. A blank
-// line ends a continued statement and stays in `rest`.
-void takeLogicalLine(const SourceLine& first, std::string_view& rest, LogicalLine& logical,
+// after `first` that continue it are cut off the front of `rest`, whose
+// lines break as `breaks` says. A blank line ends a continued statement
+// and stays in `rest`.
+void takeLogicalLine(const SourceLine& first, std::string_view& rest, LineBreaks breaks, LogicalLine& logical,
                      std::vector<SourceLine>& lines);
 
 #endif  // VBINDENT_VBFMT_SCAN_H_

@@ -34,6 +34,21 @@ bool readDirectives(std::string_view value, std::optional<DirectiveStyle>& direc
   return style.has_value();
 }
 
+bool readEndOfLine(std::string_view value, std::optional<EndOfLine>& endOfLine) {
+  std::string lower(value);
+  for (char& c : lower) c = toLower(c);
+  const std::optional<LineEnd> end = parseLineEnd(lower);
+  if (end) endOfLine = endOfLineOf(*end);
+  return end.has_value();
+}
+
+bool readFinalNewline(std::string_view value, std::optional<FinalNewline>& finalNewline) {
+  std::optional<bool> insert;
+  if (!readFlag(value, insert)) return false;
+  finalNewline = *insert ? FinalNewline::kInsert : FinalNewline::kRemove;
+  return true;
+}
+
 // Reads a value into `read`, a copy of the settings: the caller keeps it
 // only if the value can be used.
 bool readInto(std::string_view key, std::string_view value, Settings& read) {
@@ -50,6 +65,9 @@ bool readInto(std::string_view key, std::string_view value, Settings& read) {
     return readWidth(value, read.indentWidth);
   }
   if (key == "tab_width") return readWidth(value, read.tabWidth);
+  if (key == "end_of_line") return readEndOfLine(value, read.endOfLine);
+  if (key == "trim_trailing_whitespace") return readFlag(value, read.trimTrailingWhitespace);
+  if (key == "insert_final_newline") return readFinalNewline(value, read.finalNewline);
   if (key == "vbfmt_indent_case") return readFlag(value, read.indentCase);
   if (key == "vbfmt_indent_procedure_body") return readFlag(value, read.indentProcedureBody);
   if (key == "vbfmt_indent_with") return readFlag(value, read.indentWith);
@@ -63,6 +81,9 @@ void unsetKey(std::string_view key, Settings& settings) {
   if (key == "indent_style") settings.useTabs.reset();
   if (key == "indent_size") settings.indentWidth.reset();
   if (key == "tab_width") settings.tabWidth.reset();
+  if (key == "end_of_line") settings.endOfLine.reset();
+  if (key == "trim_trailing_whitespace") settings.trimTrailingWhitespace.reset();
+  if (key == "insert_final_newline") settings.finalNewline.reset();
   if (key == "vbfmt_indent_case") settings.indentCase.reset();
   if (key == "vbfmt_indent_procedure_body") settings.indentProcedureBody.reset();
   if (key == "vbfmt_indent_with") settings.indentWith.reset();
@@ -97,6 +118,9 @@ void overlay(Settings& base, const Settings& over) {
   overlayOne(base.indentWith, over.indentWith);
   overlayOne(base.directives, over.directives);
   overlayOne(base.keepFileStyle, over.keepFileStyle);
+  overlayOne(base.trimTrailingWhitespace, over.trimTrailingWhitespace);
+  overlayOne(base.endOfLine, over.endOfLine);
+  overlayOne(base.finalNewline, over.finalNewline);
 }
 
 Style styleOf(const Settings& settings) {
@@ -110,6 +134,9 @@ Style styleOf(const Settings& settings) {
   style.indentProcedureBody = settings.indentProcedureBody.value_or(style.indentProcedureBody);
   style.indentWith = settings.indentWith.value_or(style.indentWith);
   style.directives = settings.directives.value_or(style.directives);
+  style.trailingBlanks = settings.trimTrailingWhitespace.value_or(true) ? TrailingBlanks::kTrim : TrailingBlanks::kKeep;
+  style.endOfLine = settings.endOfLine.value_or(style.endOfLine);
+  style.finalNewline = settings.finalNewline.value_or(style.finalNewline);
   return style;
 }
 
@@ -119,6 +146,15 @@ std::string editorConfigLines(const Style& style) {
   out += style.useTabs ? "indent_style = tab\n" : "indent_style = space\n";
   out += "indent_size = " + std::to_string(style.indentWidth) + "\n";
   if (style.tabWidth != style.indentWidth) out += "tab_width = " + std::to_string(style.tabWidth) + "\n";
+  if (const std::optional<LineEnd> end = lineEndOf(style.endOfLine)) {
+    out += "end_of_line = " + std::string(nameOf(*end)) + "\n";
+  }
+  if (style.trailingBlanks != TrailingBlanks::kKeepOnBlankLines) {
+    out += std::string("trim_trailing_whitespace = ") + flag(style.trailingBlanks == TrailingBlanks::kTrim);
+  }
+  if (style.finalNewline != FinalNewline::kKeep) {
+    out += std::string("insert_final_newline = ") + flag(style.finalNewline == FinalNewline::kInsert);
+  }
   out += std::string("vbfmt_indent_case = ") + flag(style.indentCase);
   out += std::string("vbfmt_indent_procedure_body = ") + flag(style.indentProcedureBody);
   out += std::string("vbfmt_indent_with = ") + flag(style.indentWith);

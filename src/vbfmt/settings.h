@@ -1,7 +1,8 @@
 // Style settings by name, as .editorconfig files, the command line, an
 // editor or a share link give them: the keys EditorConfig defines for
-// indentation and vbfmt's own, read from text, layered one over another,
-// turned into a Style, and written back as an .editorconfig section.
+// indentation, trailing blanks, line ends and the final line end, and
+// vbfmt's own, read from text, layered one over another, turned into a
+// Style, and written back as an .editorconfig section.
 #ifndef VBINDENT_VBFMT_SETTINGS_H_
 #define VBINDENT_VBFMT_SETTINGS_H_
 
@@ -23,12 +24,16 @@ struct Settings {
   std::optional<bool> indentWith{};
   std::optional<DirectiveStyle> directives{};
   std::optional<bool> keepFileStyle{};
+  std::optional<bool> trimTrailingWhitespace{};
+  std::optional<EndOfLine> endOfLine{};        // kKeep only from the command line
+  std::optional<FinalNewline> finalNewline{};  // kKeep only from the command line
 
   bool operator==(const Settings&) const = default;
 };
 
 // Reads `value` as the setting `key` names, an .editorconfig key
-// (indent_style, indent_size, tab_width, vbfmt_indent_case,
+// (indent_style, indent_size, tab_width, end_of_line (lf, crlf, cr),
+// trim_trailing_whitespace, insert_final_newline, vbfmt_indent_case,
 // vbfmt_indent_procedure_body, vbfmt_indent_with, vbfmt_directives,
 // vbfmt_keep_file_style). The value "unset" leaves the key unset. Returns
 // false, changing nothing, if vbfmt reads the key and cannot use the value;
@@ -49,7 +54,9 @@ inline constexpr std::string_view kSourceFilesSection =
 
 // The settings of `style` as .editorconfig lines, "key = value" each with
 // its LF, in the order readSetting's keys are listed; tab_width only when
-// it differs from the width.
+// it differs from the width, end_of_line and insert_final_newline only
+// when the style sets them, and trim_trailing_whitespace only when it is a
+// setting (not a file's own habit, kKeepOnBlankLines).
 std::string editorConfigLines(const Style& style);
 
 #endif  // VBINDENT_VBFMT_SETTINGS_H_

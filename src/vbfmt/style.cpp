@@ -47,3 +47,15 @@ std::string_view nameOf(DirectiveStyle directives) {
   }
   return {};
 }
+
+// An end of line that sets one is the kind of line end it sets, one on.
+static_assert(static_cast<int>(EndOfLine::kLf) == 1 + static_cast<int>(LineEnd::kLf) &&
+              static_cast<int>(EndOfLine::kCrLf) == 1 + static_cast<int>(LineEnd::kCrLf) &&
+              static_cast<int>(EndOfLine::kCr) == 1 + static_cast<int>(LineEnd::kCr));
+
+std::optional<LineEnd> lineEndOf(EndOfLine endOfLine) {
+  if (endOfLine == EndOfLine::kKeep) return std::nullopt;
+  return static_cast<LineEnd>(static_cast<unsigned char>(endOfLine) - 1);
+}
+
+EndOfLine endOfLineOf(LineEnd end) { return static_cast<EndOfLine>(static_cast<unsigned char>(end) + 1); }

@@ -1,6 +1,8 @@
 // The house style of the source formatter: how many columns a level of
-// nesting is, whether it is written with tabs, and which kinds of block
-// indent their bodies. Turns a line's nesting into the blanks before it.
+// nesting is, whether it is written with tabs, which kinds of block indent
+// their bodies, and what becomes of trailing blanks, line ends and the
+// line end at the end of the file. Turns a line's nesting into the blanks
+// before it.
 #ifndef VBINDENT_VBFMT_STYLE_H_
 #define VBINDENT_VBFMT_STYLE_H_
 
@@ -10,12 +12,36 @@
 #include <string_view>
 
 #include "vbfmt/grammar.h"
+#include "vbfmt/lineend.h"
 
 // Where #If, #ElseIf, #Else and #End If lines and their arms go.
 enum class DirectiveStyle : unsigned char {
   kIndent,     // directives level with the code around them, arms a level in
   kFlat,       // directives and arms level with the code around them
   kColumnOne,  // directives in column 1, arms level with the code around them
+};
+
+// What becomes of the blanks at the end of lines, after the designer
+// header.
+enum class TrailingBlanks : unsigned char {
+  kTrim,              // removed, and blank lines emptied
+  kKeep,              // kept byte for byte, on blank lines too
+  kKeepOnBlankLines,  // blank lines keep theirs, other lines lose theirs
+};
+
+// The line ends a file is written with.
+enum class EndOfLine : unsigned char {
+  kKeep,  // each line keeps its own
+  kLf,    // every line ends so
+  kCrLf,
+  kCr,
+};
+
+// Whether a file ends with a line end.
+enum class FinalNewline : unsigned char {
+  kKeep,    // as it does
+  kInsert,  // it does: a last line without one gets one
+  kRemove,  // it does not: the line ends at the very end go
 };
 
 struct Style {
@@ -26,6 +52,9 @@ struct Style {
   bool indentProcedureBody = true;  // bodies of Sub ... End Sub, Type, Enum
   bool indentWith = true;           // bodies of With ... End With
   DirectiveStyle directives = DirectiveStyle::kIndent;
+  TrailingBlanks trailingBlanks = TrailingBlanks::kTrim;
+  EndOfLine endOfLine = EndOfLine::kKeep;
+  FinalNewline finalNewline = FinalNewline::kKeep;
 
   bool operator==(const Style&) const = default;
 };
@@ -46,5 +75,11 @@ std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name);
 
 // The name of `directives`, as parseDirectiveStyle reads it.
 std::string_view nameOf(DirectiveStyle directives);
+
+// The line end every line is given under `endOfLine`, if one is.
+std::optional<LineEnd> lineEndOf(EndOfLine endOfLine);
+
+// The end of line that gives every line `end`.
+EndOfLine endOfLineOf(LineEnd end);
 
 #endif  // VBINDENT_VBFMT_STYLE_H_
