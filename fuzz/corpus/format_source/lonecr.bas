@@ -1,0 +1,1 @@
+0Attribute VB_Name = "Lone"Sub A()    If x Then      y = 1   End IfEnd Sub
