@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,6 +129,44 @@ TEST(UnifiedDiffTest, HeaderNames) {
   }
 }
 
+// What a reader cannot see is noted after the hunk header's closing "@@".
+const std::vector<Case>& notedCases() {
+  static const std::vector<Case> cases = {
+      {"trailing blanks", "a  \nb\n", "a\nb\n", "@@ -1,2 +1,2 @@ trailing blanks\n-a  \n+a\n b\n"},
+      {"a blank line emptied", "a\n \t\nb\n", "a\n\nb\n", "@@ -1,3 +1,3 @@ trailing blanks\n a\n- \t\n+\n b\n"},
+      {"trailing blanks and indentation", "a\n b \n", "a\n    b\n",
+       "@@ -1,2 +1,2 @@ trailing blanks\n a\n- b \n+    b\n"},
+      {"line ends", numbered(3, {}, "\r\n"), numbered(3, {2}, "\n"),
+       "@@ -1,3 +1,3 @@ line ends CR LF \xE2\x86\x92 LF\n-1\r\n-2\r\n-3\r\n+1\n+  2\n+3\n"},
+      {"line ends of both kinds", "1\r\n2\n3\n", "1\n2\r\n3\n",
+       "@@ -1,3 +1,3 @@ line ends CR LF \xE2\x86\x92 LF, LF \xE2\x86\x92 CR LF\n-1\r\n-2\n+1\n+2\r\n 3\n"},
+      {"both", "1 \n2\n", "1\r\n2\r\n",
+       "@@ -1,2 +1,2 @@ trailing blanks, line ends LF \xE2\x86\x92 CR LF\n-1 \n-2\n+1\r\n+2\r\n"},
+      {"only where they change", numbered(20, {}, "\r\n"), numbered(20, {}, "\r\n").replace(0, 3, "1\n"),
+       "@@ -1,4 +1,4 @@ line ends CR LF \xE2\x86\x92 LF\n-1\r\n+1\n 2\r\n 3\r\n 4\r\n"},
+      {"a line end added at the end shows as it is", "1\n2", "1\n2\n",
+       "@@ -1,2 +1,2 @@\n 1\n-2\n\\ No newline at end of file\n+2\n"},
+  };
+  return cases;
+}
+
+TEST(UnifiedDiffTest, NotesWhatCannotBeSeen) {
+  for (const Case& c : notedCases()) {
+    EXPECT_EQ(diff(c.before, c.after), kHeader + c.hunks) << c.name;
+  }
+}
+
+// A file of lone CRs is one line to diff; its note reads its lines as the
+// formatter does.
+TEST(UnifiedDiffTest, NotesLoneCrLineEnds) {
+  EXPECT_EQ(diff("1\r2\r", "1\n2\n"),
+            kHeader + "@@ -1 +1,2 @@ line ends CR \xE2\x86\x92 LF\n-1\r2\r\n\\ No newline at end of file\n+1\n+2\n");
+  EXPECT_EQ(diff("1\r 2 \r", "1\r2\r"),
+            kHeader +
+                "@@ -1 +1 @@ trailing blanks\n-1\r 2 \r\n\\ No newline at end of file\n+1\r2\r\n"
+                "\\ No newline at end of file\n");
+}
+
 // ---- Against diff -u -----------------------------------------------------------
 
 std::string readBytes(const fs::path& path) {
@@ -157,8 +196,9 @@ class DiffCommandTest : public ::testing::Test {
   // Sets what vbfmt prints for each case against what diff -u prints for
   // the same texts, with the same path as both labels: a label stands for
   // the name and the time stamp after its tab, of which vbfmt writes only
-  // the tab. One shell runs diff for all the cases.
-  void expectSameAsDiff(const std::vector<Case>& cases) {
+  // the tab. With `withoutNotes`, a hunk header's note is left out. One
+  // shell runs diff for all the cases.
+  void expectSameAsDiff(const std::vector<Case>& cases, bool withoutNotes = false) {
     const std::string path = "src/Module1.bas";
     const std::string label = "'" + path + "\t'";
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -170,8 +210,11 @@ class DiffCommandTest : public ::testing::Test {
                                 " before$i after$i > out$i; [ $? -le 1 ] || exit 1; i=$((i + 1)); done";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      EXPECT_EQ(unifiedDiff(path, cases[i].before, cases[i].after), readBytes(dir_ / ("out" + std::to_string(i))))
-          << cases[i].name;
+      std::string ours = unifiedDiff(path, cases[i].before, cases[i].after);
+      if (withoutNotes) {
+        ours = std::regex_replace(ours, std::regex("^(@@ [^@]* @@) [^\n]*", std::regex::multiline), "$1");
+      }
+      EXPECT_EQ(ours, readBytes(dir_ / ("out" + std::to_string(i)))) << cases[i].name;
     }
   }
 
@@ -179,6 +222,13 @@ class DiffCommandTest : public ::testing::Test {
 };
 
 TEST_F(DiffCommandTest, TheCasesAgreeWithDiff) { expectSameAsDiff(sameLineCountCases()); }
+
+// Noted hunks are diff's, with the note after the header's "@@".
+TEST_F(DiffCommandTest, NotedCasesAgreeWithDiffButForTheNote) {
+  std::vector<Case> cases = notedCases();
+  for (Case& c : cases) c.name += ", the note left out";
+  expectSameAsDiff(cases, true);
+}
 
 // Random texts of distinct lines, some of them moved in: then diff's
 // longest common subsequence pairs line i with line i, as vbfmt does.

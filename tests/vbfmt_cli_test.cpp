@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -731,6 +732,59 @@ TEST_F(CliTest, KeepFileStyleKeepsAFilesBlankLines) {
   const Outcome off = run({"--check", "--no-keep-file-style", "."});
   EXPECT_EQ(off.out, "./ide.bas\n./stray.bas\n");
   EXPECT_EQ(run({"--check", "--keep-trailing-blanks", "."}).status, 0);
+}
+
+// A diff shows what changes in trailing blanks and line ends, in a note
+// after its hunk header, and patch and git apply, applied to the files,
+// give what -i gives.
+TEST_F(CliTest, DiffNotesTrailingBlanksAndLineEndsAndApplies) {
+  const std::map<std::string, std::string> files = {
+      {"blanks.bas", "Sub A()\n    x = 1  \n    \nEnd Sub\n"},
+      {"crlf.bas", "Sub A()\r\n    x = 1\r\nEnd Sub\r\n"},
+      {"lone.bas", "Sub A()\rx = 1\rEnd Sub\r"},
+      {"end.bas", "Sub A()\n    x = 1\nEnd Sub\n\n\n"},
+  };
+  const std::vector<std::string> options = {"--end-of-line=lf", "--final-newline=remove"};
+  auto writeFiles = [&] {
+    fs::remove_all(work_);
+    for (const auto& [name, text] : files) write(name, text);
+  };
+  writeFiles();
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"--diff", "."});
+  const Outcome diff = run(args);
+  ASSERT_EQ(diff.status, 1) << diff.err;
+  std::vector<std::string> headers;
+  for (const std::string& line : linesOf(diff.out)) {
+    if (line.starts_with("@@")) headers.push_back(line);
+  }
+  EXPECT_EQ(joinLines(headers),
+            "@@ -1,4 +1,4 @@ trailing blanks\n"
+            "@@ -1,3 +1,3 @@ line ends CR LF \xE2\x86\x92 LF\n"
+            "@@ -1,5 +1,3 @@\n"  // the blank lines at the end show, and the missing line end
+            "@@ -1 +1,3 @@ line ends CR \xE2\x86\x92 LF\n");
+  args = options;
+  args.insert(args.end(), {"-i", "."});
+  ASSERT_EQ(run(args).status, 0);
+  const std::map<std::string, FileState> formatted = snapshot();
+  writeBytes(io_ / "change.diff", diff.out);
+  const struct {
+    const char* tool;
+    std::string command;
+  } tools[] = {
+      {"patch", "patch -p0 --batch --silent < '" + (io_ / "change.diff").string() + "'"},
+      {"git", "git apply --unsafe-paths --whitespace=nowarn '" + (io_ / "change.diff").string() + "'"},
+  };
+  for (const auto& tool : tools) {
+    if (!haveCommand(tool.tool)) {
+      std::printf("%s is not installed: not tried\n", tool.tool);
+      continue;
+    }
+    writeFiles();
+    const std::string command = "cd '" + work_.string() + "' && " + tool.command;
+    ASSERT_EQ(std::system(command.c_str()), 0) << tool.tool << "\n" << diff.out;
+    for (const auto& [name, state] : formatted) EXPECT_EQ(read(name), state.bytes) << tool.tool << ": " << name;
+  }
 }
 
 // ---- --infer ------------------------------------------------------------------------

@@ -2,11 +2,19 @@
 #include "vbfmt/diff.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "common/text.h"
+#include "vbfmt/lineend.h"
+#include "vbfmt/scan.h"
 
 namespace {
 
 constexpr std::size_t kContext = 3;
+
+// " → " in UTF-8.
+constexpr std::string_view kArrow = " \xE2\x86\x92 ";
 
 // The lines of `text`, each with its LF; a last line may lack one.
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -58,6 +66,55 @@ std::string headerName(std::string_view path) {
   return quoted;
 }
 
+// What a reader of a hunk cannot see in its - and + lines.
+class HunkNote {
+ public:
+  // Notes how the lines of `before` became those of `after` at the same
+  // places, each text's lines broken as the text they come from says: a
+  // line of diff is a line of a file, or in a file of lone CRs all of it.
+  void add(std::string_view before, LineBreaks beforeBreaks, std::string_view after, LineBreaks afterBreaks) {
+    while (!before.empty() && !after.empty()) {
+      const SourceLine old = takeLine(before, beforeBreaks);
+      const SourceLine now = takeLine(after, afterBreaks);
+      addLine(old.text, old.end, now.text, now.end);
+    }
+  }
+
+  // " trailing blanks, line ends CR LF → LF", or "" if there is nothing to
+  // note.
+  std::string text() const {
+    std::string out;
+    if (trailingBlanks_) out += " trailing blanks";
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+      out += i > 0 ? ", " : trailingBlanks_ ? ", line ends " : " line ends ";
+      out.append(displayNameOf(ends_[i].first)).append(kArrow).append(displayNameOf(ends_[i].second));
+    }
+    return out;
+  }
+
+ private:
+  // Notes how the line `before` became `after`: each a line's text and its
+  // line end, which may be empty.
+  void addLine(std::string_view before, std::string_view beforeEnd, std::string_view after, std::string_view afterEnd) {
+    // Blanks on a blank line count as trailing ones: indentation is what
+    // stands before text.
+    const std::string_view beforeBody = before.substr(countLeadingBlanks(before));
+    const std::string_view afterBody = after.substr(countLeadingBlanks(after));
+    const bool blankLines = beforeBody.empty() && afterBody.empty();
+    if ((blankLines ? before != after : beforeBody != afterBody) &&
+        withoutTrailingBlanks(beforeBody) == withoutTrailingBlanks(afterBody)) {
+      trailingBlanks_ = true;
+    }
+    // A line end added or removed at the end shows as "\ No newline".
+    if (beforeEnd.empty() || afterEnd.empty() || beforeEnd == afterEnd) return;
+    const std::pair<LineEnd, LineEnd> change{kindOf(beforeEnd), kindOf(afterEnd)};
+    if (std::find(ends_.begin(), ends_.end(), change) == ends_.end()) ends_.push_back(change);
+  }
+
+  bool trailingBlanks_ = false;
+  std::vector<std::pair<LineEnd, LineEnd>> ends_;
+};
+
 // "start,count" of a hunk as diff writes it: a count of one is left out.
 std::string range(std::size_t start, std::size_t count) {
   std::string text = std::to_string(count == 0 ? start : start + 1);
@@ -76,8 +133,12 @@ std::string unifiedDiff(std::string_view path, std::string_view before, std::str
   // that holds blanks whole; no time stamp follows.
   const std::string name = headerName(path);
   out.append("--- ").append(name).append("\t\n+++ ").append(name).append("\t\n");
+  const LineBreaks beforeBreaks = lineBreaksOf(before);
+  const LineBreaks afterBreaks = lineBreaksOf(after);
   if (old.size() != now.size()) {
-    out.append("@@ -" + range(0, old.size()) + " +" + range(0, now.size()) + " @@\n");
+    HunkNote note;
+    note.add(before, beforeBreaks, after, afterBreaks);
+    out.append("@@ -" + range(0, old.size()) + " +" + range(0, now.size()) + " @@" + note.text() + "\n");
     for (std::string_view line : old) appendLine(out, '-', line);
     for (std::string_view line : now) appendLine(out, '+', line);
     return out;
@@ -99,7 +160,11 @@ std::string unifiedDiff(std::string_view path, std::string_view before, std::str
     }
     const std::size_t start = first - std::min(first, kContext);
     const std::size_t end = std::min(count, last + 1 + kContext);
-    out.append("@@ -" + range(start, end - start) + " +" + range(start, end - start) + " @@\n");
+    HunkNote note;
+    for (std::size_t k = first; k <= last; ++k) {
+      if (old[k] != now[k]) note.add(old[k], beforeBreaks, now[k], afterBreaks);
+    }
+    out.append("@@ -" + range(start, end - start) + " +" + range(start, end - start) + " @@" + note.text() + "\n");
     std::size_t line = start;
     while (line < end) {
       if (old[line] == now[line]) {
