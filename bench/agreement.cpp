@@ -1,6 +1,6 @@
 // Agreement with the authors of real code. Code lines are the first lines of
 // statements and comments: not blank, not in the designer header, not the
-// later lines of a continued statement. Three measures:
+// later lines of a continued statement. Four measures:
 //   restore  strips the indentation from every line of each file, formats
 //            it, and counts the code lines that get back exactly the leading
 //            blanks their authors gave them;
@@ -8,7 +8,12 @@
 //            counts the code lines left as they were;
 //   repair   removes or shifts the indentation of every seventh code line,
 //            formats with --keep-file-style, and counts those lines put
-//            back as they were.
+//            back as they were;
+//   check    formats every file with the .editorconfig section vbfmt
+//            --infer prints for all of them, as vbfmt --check would, and
+//            counts the files that would change, and of those the files
+//            that differ only in blanks at line ends or on blank lines;
+//            then the same with vbfmt_keep_file_style = true added.
 // With --infer, the style is the one inferred from the files, as
 // vbfmt --infer finds it, rather than the one the options give.
 //
@@ -22,9 +27,11 @@
 #include "common/text.h"
 #include "files.h"
 #include "options.h"
+#include "vbfmt/document.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 #include "vbfmt/scan.h"
+#include "vbfmt/settings.h"
 
 namespace {
 
@@ -139,6 +146,63 @@ std::string spoilt(std::size_t count, std::string_view blanks) {
   }
 }
 
+// The settings of the .editorconfig section --infer prints for `sources`,
+// read back from its lines.
+Settings inferredSection(const std::vector<Source>& sources) {
+  StyleTally tally;
+  for (const Source& source : sources) tally.add(source.bytes);
+  const std::string lines = editorConfigLines(tally.inferred(Style{}));
+  std::printf("inferred section:\n%s", lines.c_str());
+  Settings settings;
+  std::string_view rest = lines;
+  while (!rest.empty()) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(line.size() + 1);
+    const std::size_t equals = line.find(" = ");
+    if (equals == std::string_view::npos || !readSetting(line.substr(0, equals), line.substr(equals + 3), settings)) {
+      std::fprintf(stderr, "vbagree: the inferred section does not read back: %.*s\n", static_cast<int>(line.size()),
+                   line.data());
+    }
+  }
+  return settings;
+}
+
+// True if `formatted` has the lines of `source` with the same blanks before
+// each line and the same line ends: it differs only in blanks at line ends
+// or on blank lines.
+bool differsOnlyInTrailingBlanks(const Source& source, std::string_view formatted) {
+  std::string_view before = source.bytes;
+  std::string_view after = formatted;
+  const LineBreaks afterBreaks = lineBreaksOf(formatted);
+  while (!before.empty() && !after.empty()) {
+    const SourceLine old = takeLine(before, source.breaks);
+    const SourceLine now = takeLine(after, afterBreaks);
+    if (old.end != now.end || old.content != now.content) return false;
+    if (!old.content.empty() && leadingBlanks(old.text) != leadingBlanks(now.text)) return false;
+  }
+  return before.empty() && after.empty();
+}
+
+// Files --check lists, and of them those listed for trailing blanks alone.
+struct Listed {
+  std::size_t files = 0;
+  std::size_t blanksAlone = 0;
+};
+
+Listed checkListed(const std::vector<Source>& sources, const Settings& settings, bool verbose) {
+  Listed listed;
+  FormatResult result;
+  for (const Source& source : sources) {
+    formatDocument(source.bytes, settings, false, result);
+    if (result.text == source.bytes) continue;
+    ++listed.files;
+    const bool blanks = differsOnlyInTrailingBlanks(source, result.text);
+    if (blanks) ++listed.blanksAlone;
+    if (verbose) std::printf("    listed%s: %s\n", blanks ? " for blanks alone" : "", source.path.c_str());
+  }
+  return listed;
+}
+
 void print(const char* what, const Tally& tally) {
   std::printf("%-8s %7zu code lines %7zu as their authors wrote them: %6.2f %%\n", what, tally.lines, tally.agreed,
               tally.percent());
@@ -208,12 +272,20 @@ int main(int argc, char** argv) {
     repair.add(compare(source, formatSource(damaged, fileStyle(damaged, style), false), false,
                        [&](std::size_t number) { return spoiltLines[number]; }));
   }
+  Settings section = inferredSection(sources);
+  const Listed listed = checkListed(sources, section, verbose);
+  section.keepFileStyle = true;
+  const Listed listedKeep = checkListed(sources, section, verbose);
+
   std::printf("%zu files, %zu refused\n", sources.size(), refused);
   print("restore", restore);
   print("keep", keep);
   print("repair", repair);
+  std::printf("check    %zu files listed, %zu for blanks alone; with vbfmt_keep_file_style %zu, %zu\n", listed.files,
+              listed.blanksAlone, listedKeep.files, listedKeep.blanksAlone);
   // For scripts: counts that add up over folders.
-  std::printf("counts %zu %zu %zu %zu %zu %zu %zu %zu\n", sources.size(), refused, restore.lines, restore.agreed,
-              keep.lines, keep.agreed, repair.lines, repair.agreed);
+  std::printf("counts %zu %zu %zu %zu %zu %zu %zu %zu %zu %zu %zu %zu\n", sources.size(), refused, restore.lines,
+              restore.agreed, keep.lines, keep.agreed, repair.lines, repair.agreed, listed.files, listed.blanksAlone,
+              listedKeep.files, listedKeep.blanksAlone);
   return 0;
 }
