@@ -20,7 +20,7 @@ Inference Playground::infer() const {
   StyleTally tally;
   inference.faults = tally.add(source_);
   if (!inference.faults.empty()) return inference;
-  const Style style = tally.best(styleOf(settings_));
+  const Style style = tally.inferred(styleOf(settings_));
   inference.lines = tally.lines();
   inference.kept = tally.kept(style);
   inference.settings = editorConfigLines(style);

@@ -50,8 +50,14 @@ FLAGS = {
     '--no-indent-with': ('vbfmt_indent_with', 'false'),
     '--keep-file-style': ('vbfmt_keep_file_style', 'true'),
     '--no-keep-file-style': ('vbfmt_keep_file_style', 'false'),
+    '--keep-trailing-blanks': ('trim_trailing_whitespace', 'false'),
+    '--trim-trailing-blanks': ('trim_trailing_whitespace', 'true'),
 }
-VALUED_FLAGS = {'--indent-width': 'indent_size', '--tab-width': 'tab_width', '--directives': 'vbfmt_directives'}
+VALUED_FLAGS = {'--indent-width': 'indent_size', '--tab-width': 'tab_width', '--directives': 'vbfmt_directives',
+                '--end-of-line': 'end_of_line', '--final-newline': 'insert_final_newline'}
+# Values of those options that their key spells otherwise.
+VALUES = {('end_of_line', 'keep'): 'unset', ('insert_final_newline', 'insert'): 'true',
+          ('insert_final_newline', 'remove'): 'false', ('insert_final_newline', 'keep'): 'unset'}
 
 
 def settings_of(words):
@@ -66,7 +72,9 @@ def settings_of(words):
         name, _, value = word.partition('=')
         if name not in VALUED_FLAGS:
             raise ValueError(f'no .editorconfig key for the option {word}')
-        settings.append((VALUED_FLAGS[name], value if value else words.pop(0)))
+        key = VALUED_FLAGS[name]
+        value = value if value else words.pop(0)
+        settings.append((key, VALUES.get((key, value), value)))
     return settings
 
 
@@ -261,7 +269,7 @@ class PageTest(unittest.TestCase):
     def test_each_option_changes_the_result_as_on_the_command_line(self):
         source = (b"Attribute VB_Name = \"Options\"\r\nSub Main()\r\n\tWith Me\r\n   Select Case x\r\n"
                   b"   Case 1\r\n#If Win64 Then\r\n  y = 1\r\n#End If\r\n   End Select\r\n   End With\r\nEnd Sub\r\n"
-                  b"Sub Second()\r\n  If a Then\r\n    b = 1\r\n  End If\r\nEnd Sub\r\n")
+                  b"Sub Second()  \r\n  If a Then\r\n    b = 1\r\n  End If\r\nEnd Sub\r\n")
         path = self.scratch_file('Options.bas', source)
         cases = [
             ('indent_style', 'tab', ['--use-tabs']),
@@ -274,6 +282,10 @@ class PageTest(unittest.TestCase):
             ('vbfmt_directives', 'flat', ['--directives=flat']),
             ('vbfmt_directives', 'column1', ['--directives=column1']),
             ('vbfmt_keep_file_style', 'true', ['--keep-file-style']),
+            ('end_of_line', 'lf', ['--end-of-line=lf']),
+            ('end_of_line', 'cr', ['--end-of-line=cr']),
+            ('trim_trailing_whitespace', 'false', ['--keep-trailing-blanks']),
+            ('insert_final_newline', 'false', ['--final-newline=remove']),
         ]
         self.open()
         self.pick(path)
