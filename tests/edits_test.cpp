@@ -47,6 +47,9 @@ TEST(BlankEdits, CoverOnlyWhatChanged) {
       {"blank lines dropped at the end", "x\n\n\n", "x\n", {{2, 4, ""}}},
       {"a CR that is text keeps its blanks", "a\r  \nb\n", "a\r  \nb\n", {}},
       {"text outside the BMP", "\xF0\x9F\x98\x80 x  \n", "\xF0\x9F\x98\x80 x\n", {{6, 8, ""}}},
+      {"lines of lone CRs", "Sub A()\r  x\rEnd Sub\r", "Sub A()\r    x\rEnd Sub\r", {{10, 10, "  "}}},
+      {"lone CRs made LF", "a\rb\r", "a\nb\n", {{1, 2, "\n"}, {3, 4, "\n"}}},
+      {"LF made lone CRs", "a\r\nb\n", "a\rb\r", {{1, 3, "\r"}, {4, 5, "\r"}}},
   };
   for (const EditCase& c : cases) {
     const std::optional<std::vector<Edit>> edits = blankEdits(c.source, c.formatted);
@@ -88,6 +91,10 @@ TEST(IndentFromAbove, PlacesATypedLineByTheLinesAbove) {
       {"the first line", "", "   x", ""},
       {"with tabs", "Sub A()\n    If a Then\n", "", "\t\t", Style{.useTabs = true}},
       {"a closer of the wrong kind", "Sub A()\n    For i = 1 To 2\n", "    End If", "        "},
+      {"line ends and the end of the text count for nothing", "Sub A()\n", "", "    ",
+       Style{.trailingBlanks = TrailingBlanks::kKeep,
+             .endOfLine = EndOfLine::kCr,
+             .finalNewline = FinalNewline::kInsert}},
   };
   for (const TypingCase& c : cases) EXPECT_EQ(indentFromAbove(c.above, c.line, c.style), c.indent) << c.name;
 }

@@ -118,6 +118,10 @@ TEST(Outline, FoldsAndSymbols) {
        "Type T\n  Sub As Long\n#If A Then\n  x As Long\n#End If\nEnd Type\n",
        {"1-5 block", "3-4 block"},
        {"1-6 T", "  2-2 Sub", "  4-4 x"}},
+      {"a module of lone CRs",
+       "Sub A()\r    If a Then\r        x\r    End If\rEnd Sub\r",
+       {"1-4 block", "2-3 block"},
+       {"1-5 A"}},
   };
   for (const OutlineCase& c : cases) {
     const Outline outline = outlineOf(c.source);

@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "vbfmt/lineend.h"
 
 namespace {
 
-// The first line of `rest`, with its LF if it has one, cut off its front.
-std::string_view takeLineWithEnd(std::string_view& rest) {
-  const void* lf = std::memchr(rest.data(), '\n', rest.size());
+// The first line of `rest`, with its line end if it has one, cut off its
+// front; `breaks` says where lines end (see lineBreaksOf).
+std::string_view takeLineWithEnd(std::string_view& rest, LineBreaks breaks) {
+  const void* end = std::memchr(rest.data(), breaks == LineBreaks::kCr ? '\r' : '\n', rest.size());
   const std::size_t size =
-      lf == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data()) + 1;
+      end == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const char*>(end) - rest.data()) + 1;
   const std::string_view line = rest.substr(0, size);
   rest.remove_prefix(size);
   return line;
@@ -81,9 +83,13 @@ std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string
   EditList edits(source);
   std::string_view oldRest = source;
   std::string_view newRest = formatted;
+  // Each text's lines end as its own bytes say: formatting may have made a
+  // file of lone CRs one of LF, or the other way round.
+  const LineBreaks oldBreaks = lineBreaksOf(source);
+  const LineBreaks newBreaks = lineBreaksOf(formatted);
   while (!oldRest.empty() && !newRest.empty()) {
-    const std::string_view old = takeLineWithEnd(oldRest);
-    const std::string_view now = takeLineWithEnd(newRest);
+    const std::string_view old = takeLineWithEnd(oldRest, oldBreaks);
+    const std::string_view now = takeLineWithEnd(newRest, newBreaks);
     const std::size_t oldLead = countLeadingBlanks(old);
     const std::size_t newLead = countLeadingBlanks(now);
     const std::size_t oldTail = oldLead + contentSize(old.substr(oldLead));

@@ -17,7 +17,12 @@ std::string indentFromAbove(std::string_view above, std::string_view line, const
   std::string text;
   text.reserve(above.size() + line.size() + kStatementToCome.size());
   text.append(above).append(content.empty() ? kStatementToCome : line);
-  const FormatResult result = formatSource(text, style, true);
+  // Only where the line goes counts: its line ends and the end of the
+  // text stay as they are, so that the text still ends with the line.
+  Style indentation = style;
+  indentation.endOfLine = EndOfLine::kKeep;
+  indentation.finalNewline = FinalNewline::kKeep;
+  const FormatResult result = formatSource(text, indentation, true);
   // The formatted text ends with the line, its content as it was.
   const std::size_t start = result.text.find_last_of('\n') + 1;  // npos + 1 == 0
   const std::string_view last = std::string_view(result.text).substr(start);

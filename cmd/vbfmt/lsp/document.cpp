@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "vbfmt/lineend.h"
 
 namespace {
 
@@ -88,19 +89,20 @@ void TextDocument::replace(std::size_t begin, std::size_t end, std::string_view 
 
 // ---- Lines as vbfmt counts them ---------------------------------------------------
 
-LfLines::LfLines(std::string_view text) : text_(text), starts_(1, 0) {
-  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos && lf + 1 < text.size();
-       lf = text.find('\n', lf + 1)) {
-    starts_.push_back(lf + 1);
+LfLines::LfLines(std::string_view text)
+    : text_(text), lineBreak_(lineBreaksOf(text) == LineBreaks::kCr ? '\r' : '\n'), starts_(1, 0) {
+  for (std::size_t at = text.find(lineBreak_); at != std::string_view::npos && at + 1 < text.size();
+       at = text.find(lineBreak_, at + 1)) {
+    starts_.push_back(at + 1);
   }
 }
 
 std::size_t LfLines::textEnd(std::size_t line) const {
   const std::size_t i = index(line);
   std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
-  if (end > starts_[i] && text_[end - 1] == '\n') {
+  if (end > starts_[i] && text_[end - 1] == lineBreak_) {
     --end;
-    if (end > starts_[i] && text_[end - 1] == '\r') --end;
+    if (lineBreak_ == '\n' && end > starts_[i] && text_[end - 1] == '\r') --end;
   }
   return end;
 }

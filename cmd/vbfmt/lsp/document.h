@@ -62,7 +62,8 @@ std::size_t characterCount(std::string_view text, PositionEncoding encoding);
 // ---- Lines as vbfmt counts them ---------------------------------------------------
 
 // The lines of a text as vbfmt counts them in its messages and outlines:
-// ended by LF alone, a CR before it belonging to the line end.
+// ended by LF, a CR before it belonging to the line end; in a text of lone
+// CRs, one that holds CRs and no LF, ended by CR (see lineBreaksOf).
 class LfLines {
  public:
   explicit LfLines(std::string_view text);
@@ -82,6 +83,7 @@ class LfLines {
   std::size_t index(std::size_t line) const { return std::clamp<std::size_t>(line, 1, starts_.size()) - 1; }
 
   std::string_view text_;
+  char lineBreak_;  // the byte that ends a line
   std::vector<std::size_t> starts_;
 };
 
