@@ -19,7 +19,12 @@
 //
 // Usage: vbagree [STYLE OPTIONS] [--infer] [--verbose] FILE|FOLDER...
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "files.h"
 #include "options.h"
 #include "vbfmt/document.h"
+#include "vbfmt/editorconfig.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 #include "vbfmt/scan.h"
@@ -146,24 +152,24 @@ std::string spoilt(std::size_t count, std::string_view blanks) {
   }
 }
 
-// The settings of the .editorconfig section --infer prints for `sources`,
-// read back from its lines.
+// The settings vbfmt reads for a source file from an .editorconfig that
+// holds the section --infer prints for `sources`, read as vbfmt reads it.
 Settings inferredSection(const std::vector<Source>& sources) {
   StyleTally tally;
   for (const Source& source : sources) tally.add(source.bytes);
   const std::string lines = editorConfigLines(tally.inferred(Style{}));
   std::printf("inferred section:\n%s", lines.c_str());
+  std::string folder = (std::filesystem::temp_directory_path() / "vbagree-XXXXXX").string();
   Settings settings;
-  std::string_view rest = lines;
-  while (!rest.empty()) {
-    const std::string_view line = rest.substr(0, rest.find('\n'));
-    rest.remove_prefix(line.size() + 1);
-    const std::size_t equals = line.find(" = ");
-    if (equals == std::string_view::npos || !readSetting(line.substr(0, equals), line.substr(equals + 3), settings)) {
-      std::fprintf(stderr, "vbagree: the inferred section does not read back: %.*s\n", static_cast<int>(line.size()),
-                   line.data());
-    }
+  if (mkdtemp(folder.data()) == nullptr) {
+    std::fprintf(stderr, "vbagree: cannot make a folder for the section: %s\n", std::strerror(errno));
+    return settings;
   }
+  std::ofstream(folder + "/.editorconfig") << "root = true\n" << kSourceFilesSection << "\n" << lines;
+  EditorConfig editorConfig;
+  const std::string failure = editorConfig.settingsFor(folder + "/Module.bas", settings);
+  if (!failure.empty()) std::fprintf(stderr, "vbagree: the inferred section: %s\n", failure.c_str());
+  std::filesystem::remove_all(folder);
   return settings;
 }
 
