@@ -64,6 +64,9 @@ void LanguageServer::receive(std::string_view body) {
     respondError(nullptr, ErrorCode::kParseError,
                  "the message is no JSON, or no UTF-8 (at byte " + std::to_string(error.byte) + ")");
     return;
+  } catch (const Json::out_of_range&) {
+    respondError(nullptr, ErrorCode::kParseError, "the message holds a number too large for JSON to carry");
+    return;
   }
   if (tooDeep) {
     respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
