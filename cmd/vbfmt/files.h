@@ -4,31 +4,30 @@
 #ifndef VBINDENT_CMD_VBFMT_FILES_H_
 #define VBINDENT_CMD_VBFMT_FILES_H_
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_names.h"
+
 // ---- Finding files -----------------------------------------------------------
 
-// `folder` and `name` joined with a slash.
-std::string joinPath(const std::string& folder, std::string_view name);
-
-// True if `path` names a Visual Basic source file by its extension: .bas,
-// .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
-bool isSourceFileName(std::string_view path);
-
 // True if `path`, or its last part, matches one of the shell patterns
-// `excludes` (a * matches across slashes in the whole path).
+// `excludes` (a * matches across slashes in the whole path; on Windows,
+// letters match in either case).
 bool isExcluded(const std::string& path, const std::vector<std::string>& excludes);
+
+// True if `path` names a folder, or a link to one.
+bool isFolder(const std::string& path);
 
 // The files `operands` name, in order: a file (of any name) or "-" as it
 // is, a folder as the source files in it and its subfolders, skipping
 // hidden folders and whatever `excludes` matches, in byte order of their
-// paths. A folder's path is joined to the names in it with a slash. A
-// file reached more than once is named once, where it is first reached;
-// but each hard link of a file with several is a name of its own.
+// paths. A folder's path is joined to the names in it with a slash (on
+// Windows, with a backslash if the folder's path has one). A file reached
+// more than once is named once, where it is first reached; but each hard
+// link of a file with several is a name of its own.
 // Problems (a missing operand, a folder that cannot be read) are added to
 // `errors` as one-line messages.
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
@@ -39,13 +38,13 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
 // Which file a path led to and how it was when it was read, to tell
 // whether it changed before it is replaced.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
+  std::uint64_t device = 0;  // on Windows, the volume's serial number
+  std::uint64_t inode = 0;   // on Windows, the file's index on its volume
+  std::int64_t size = 0;
   long long modifiedNs = 0;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
+  std::uint32_t mode = 0;  // on Windows, the file's attributes
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 
   bool sameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;

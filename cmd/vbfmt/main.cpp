@@ -1,12 +1,10 @@
 // vbfmt: re-indents Visual Basic source files by their block structure:
 // one file to standard output, or whole trees in place, as a check, or as
 // a diff, in the house style that options or .editorconfig files give.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,6 +17,10 @@
 #include <vector>
 
 #include "common/io.h"
+#include "common/platform.h"
+#ifdef _WIN32
+#include "common/utf16.h"
+#endif
 #include "files.h"
 #include "jobs.h"
 #include "lsp/stdio.h"
@@ -213,8 +215,7 @@ std::string checkOperands(const Options& options) {
   if (options.mode == Mode::kInPlace && readsInput) return "standard input cannot be rewritten in place";
   if (std::count(paths.begin(), paths.end(), kStandardInput) > 1) return "standard input given more than once";
   if (options.mode != Mode::kPrint) return {};
-  struct stat info {};
-  const bool folder = paths.size() == 1 && stat(paths[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const bool folder = paths.size() == 1 && isFolder(paths[0]);
   if (paths.size() > 1 || folder) {
     return "a folder or several files need one of -i, --check, --diff and --infer";
   }
@@ -233,12 +234,12 @@ int writeOut(int fd, std::string_view text) {
   return error;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// vbfmt's main function, with the command line in UTF-8 on Windows.
+int vbfmtMain(int argc, char** argv) {
   // Past a file size limit, writing fails with a message rather than
   // ending the run; the temporary file is then removed.
-  std::signal(SIGXFSZ, SIG_IGN);
+  ignoreFileSizeSignal();
+  useBinaryStandardStreams();
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) return usageError(error);
@@ -295,3 +296,11 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmtMain); }
+#else
+int main(int argc, char** argv) { return vbfmtMain(argc, argv); }
+#endif

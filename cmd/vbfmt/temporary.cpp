@@ -14,28 +14,14 @@
 #include <cstring>
 
 #include "common/io.h"
-#include "common/text.h"
+#include "common/platform.h"
 #include "files.h"
-#include "vbfmt/scan.h"
 
 namespace {
 
-constexpr std::string_view kMark = ".vbfmt-";
-constexpr std::size_t kRandom = 6;  // the XXXXXX of mkostemp
 // Of a name near the longest a folder allows, only as much is kept as
 // leaves room for the dot before and the mark after.
-constexpr std::size_t kLongestKept = std::size_t{NAME_MAX} - 1 - kMark.size() - kRandom;
-
-// The name of the file that `name` is a temporary file for, cut to
-// kLongestKept bytes; empty if `name` is not ".NAME.vbfmt-XXXXXX".
-std::string_view temporaryFor(std::string_view name) {
-  if (!name.starts_with('.') || name.size() < 2 + kMark.size() + kRandom) return {};
-  const std::string_view tail = name.substr(name.size() - kRandom - kMark.size());
-  const bool random = std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(kMark.size()), tail.end(),
-                                  [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
-  if (!tail.starts_with(kMark) || !random) return {};
-  return name.substr(1, name.size() - 1 - tail.size());
-}
+constexpr std::size_t kLongestKept = std::size_t{NAME_MAX} - 1 - kTemporaryMark.size() - kTemporaryRandom;
 
 // ---- Locks (POSIX) ----------------------------------------------------------------
 // A lock held on an open file lasts while any descriptor of it is open, and
@@ -106,7 +92,7 @@ void removeIfStale(const std::string& folder, const std::string& name, const std
 
 std::string TemporaryFile::create(const std::string& folder, std::string_view name) {
   const std::string pattern =
-      joinPath(folder, "." + std::string(name.substr(0, kLongestKept)) + std::string(kMark) + "XXXXXX");
+      joinPath(folder, "." + std::string(name.substr(0, kLongestKept)) + std::string(kTemporaryMark) + "XXXXXX");
   // A run removing stale files may have found a new one before it was
   // locked, and removed it: then the name is gone, and another is tried.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -143,27 +129,6 @@ TemporaryFile::~TemporaryFile() {
 }
 
 // ---- Stale temporary files -----------------------------------------------------------
-
-bool isBlankVariantOfStart(std::string_view temporary, std::string_view source) {
-  const LineBreaks breaks = lineBreaksOf(source);
-  while (!temporary.empty()) {
-    if (source.empty()) return false;
-    const SourceLine line = takeLine(temporary, breaks);
-    const SourceLine original = takeLine(source, breaks);
-    if (!line.end.empty()) {
-      if (line.content != original.content || line.end != original.end) return false;
-      continue;
-    }
-    // The last line, perhaps cut short: after its blanks, the start of the
-    // line as formatted (its content and line end) or as copied whole.
-    const std::string_view cut = line.text.substr(countLeadingBlanks(line.text));
-    const std::string formatted = std::string(original.content).append(original.end);
-    std::string copied(original.text.substr(countLeadingBlanks(original.text)));
-    copied.append(original.end);
-    return std::string_view(formatted).starts_with(cut) || std::string_view(copied).starts_with(cut);
-  }
-  return true;
-}
 
 void removeStaleTemporariesIn(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());

@@ -1,5 +1,6 @@
 // The temporary files that vbfmt -i writes beside the files it replaces,
-// and their removal once a run that left them behind is gone. A run holds
+// on POSIX systems, and their removal once a run that left them behind is
+// gone (their names in file_names.h). A run holds
 // a lock on each of its temporary files for as long as it exists, so a
 // file that no one holds a lock on was left by a run that stopped; and a
 // file is only taken for one of ours when its bytes are, but for blanks at
@@ -48,11 +49,5 @@ class TemporaryFile {
 // are but for blanks the start of the file they are named after. Never
 // fails: what cannot be proved stale, or removed, stays.
 void removeStaleTemporariesIn(const std::string& folder);
-
-// True if `temporary` is, but for the blanks at the ends of its lines, the
-// start of `source`: line by line the same content and line end, and a
-// last line cut short anywhere. What a run writes for `source` is so at
-// every moment.
-bool isBlankVariantOfStart(std::string_view temporary, std::string_view source);
 
 #endif  // VBINDENT_CMD_VBFMT_TEMPORARY_H_

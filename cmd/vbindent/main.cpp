@@ -1,7 +1,6 @@
 // vbindent: re-indents the Visual Basic code in ./in.txt and writes it, between
 // a header and a banner, to ./out.txt. Reads no arguments and prints nothing
 // unless it fails; then it says why on standard error and exits with 1.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "common/io.h"
+#include "common/platform.h"
 #include "vbindent/format.h"
 
 namespace {
@@ -31,7 +31,7 @@ constexpr std::string_view kBannerAddress = "                           https://
 // Returns 0 with the whole of `path` in `text`, or the errno of the call
 // that failed.
 int readFile(const char* path, std::string& text) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = openToRead(path);
   if (fd < 0) return errno;
   if (const auto size = regularFileSize(fd)) {
     // formatCode writes its output over the input, and moves the input
@@ -65,7 +65,7 @@ int writeReport(const char* path, std::string_view code, std::string_view lineEn
   tail.append(lineEnd).append(lineEnd).append(kRule).append(lineEnd);
   tail.append(kBannerName).append(lineEnd).append(kBannerAddress).append(lineEnd);
 
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = createToWrite(path);
   if (fd < 0) return errno;
   int error = 0;
   for (std::string_view piece : {std::string_view(head), code, std::string_view(tail)}) {
@@ -84,6 +84,7 @@ int fail(const char* what, int error) {
 }  // namespace
 
 int main() {
+  useBinaryStandardStreams();
   try {
     std::string code;
     if (const int error = readFile(kInputName, code)) return fail(kInputName, error);

@@ -1,10 +1,13 @@
 // File helpers both programs read and write with.
 #include "common/io.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -30,8 +33,10 @@ int readAll(int fd, std::string& text) {
 }
 
 int writeAll(int fd, std::string_view bytes) {
+  // Windows' write takes at most 4 GiB less one byte at once.
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const ssize_t n = write(fd, bytes.data(), std::min(bytes.size(), kMostAtOnce));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;

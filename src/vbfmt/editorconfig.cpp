@@ -2,26 +2,12 @@
 #include "vbfmt/editorconfig.h"
 
 #include <editorconfig/editorconfig.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <string_view>
 
+#include "common/platform.h"
+
 namespace {
-
-std::string currentFolder() {
-  char folder[PATH_MAX];
-  return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
-}
-
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
 
 // Owns an EditorConfig handle.
 class Handle {
@@ -40,7 +26,7 @@ class Handle {
 
 namespace {
 
-// ---- Checking a file before the library opens it (POSIX) ----
+// ---- Checking a file before the library opens it ----
 
 // Whether the .editorconfig `path` is there to be read: "" if it is not
 // there, kReadable if it is a regular file this process may read, or
@@ -52,15 +38,16 @@ namespace {
 constexpr std::string_view kReadable = "readable";
 
 std::string configFileState(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? "" : path + ": " + std::strerror(errno);
+  std::string reason;
+  switch (regularFileState(path, reason)) {
+    case FileState::kMissing:
+      return "";
+    case FileState::kReadable:
+      return std::string(kReadable);
+    case FileState::kUnreadable:
+      break;
   }
-  if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  close(fd);
-  return std::string(kReadable);
+  return path + ": " + reason;
 }
 
 }  // namespace
@@ -69,8 +56,8 @@ const EditorConfig::Folder& EditorConfig::folderState(const std::string& folder)
   const auto known = folders_.find(folder);
   if (known != folders_.end()) return known->second;
   Folder state;
-  const std::string here = configFileState(folder == "/" ? "/.editorconfig" : folder + "/.editorconfig");
-  if (folder != "/") state = folderState(parentOf(folder));
+  const std::string here = configFileState(joinPath(folder, ".editorconfig"));
+  if (const std::string parent = parentFolder(folder); parent != folder) state = folderState(parent);
   if (here == kReadable) {
     state.anyConfig = true;
   } else if (!here.empty() && state.problem.empty()) {
@@ -82,11 +69,11 @@ const EditorConfig::Folder& EditorConfig::folderState(const std::string& folder)
 EditorConfig::EditorConfig() : currentFolder_(currentFolder()) {}
 
 std::string EditorConfig::settingsFor(const std::string& path, Settings& settings) {
-  const std::string full = path.starts_with('/') || currentFolder_.empty() ? path : currentFolder_ + "/" + path;
+  const std::string full = isAbsolutePath(path) || currentFolder_.empty() ? path : joinPath(currentFolder_, path);
   // The library need not be safe to use from several threads at once, and
   // most trees have no .editorconfig to read at all.
   const std::lock_guard<std::mutex> lock(mutex_);
-  const Folder& folder = folderState(parentOf(full));
+  const Folder& folder = folderState(parentFolder(full));
   if (!folder.problem.empty()) return folder.problem;
   if (!folder.anyConfig) return {};
   const Handle handle;

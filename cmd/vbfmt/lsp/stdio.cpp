@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/io.h"
+#include "common/platform.h"
 #include "lsp/connection.h"
 
 int serveLanguageServer() {
   // A client that goes away makes writing fail, not the server die.
-  std::signal(SIGPIPE, SIG_IGN);
+  ignoreBrokenPipeSignal();
+  // Content-Length counts bytes: on Windows too, nothing may turn LF into
+  // CR LF or stop at byte 0x1A.
+  useBinaryStandardStreams();
   int writeError = 0;
   Connection connection([&](std::string_view bytes) {
     if (writeError == 0) writeError = writeAll(STDOUT_FILENO, bytes);

@@ -1,8 +1,6 @@
 // The style a document is formatted in.
 #include "lsp/style.h"
 
-#include <uriparser/Uri.h>
-
 #include "common/text.h"
 #include "vbfmt/editorconfig.h"
 
@@ -65,27 +63,4 @@ Settings documentSettings(const std::optional<std::string>& path, const Settings
     overlay(settings, fromFiles);
   }
   return settings;
-}
-
-std::optional<std::string> pathOfUri(const std::string& uri) {
-  // A NUL, plain or escaped, would cut the path short.
-  if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;
-  UriUriA parsed;
-  const char* errorAt = nullptr;
-  if (uriParseSingleUriA(&parsed, uri.c_str(), &errorAt) != URI_SUCCESS) return std::nullopt;
-  auto text = [](const UriTextRangeA& range) {
-    return range.first == nullptr
-               ? std::string_view()
-               : std::string_view(range.first, static_cast<std::size_t>(range.afterLast - range.first));
-  };
-  const bool isFile = equalsIgnoringCase(text(parsed.scheme), "file");
-  const std::string_view host = text(parsed.hostText);
-  const bool local = host.empty() || equalsIgnoringCase(host, "localhost");
-  uriFreeUriMembersA(&parsed);
-  if (!isFile || !local) return std::nullopt;
-  std::string path(uri.size() + 1, '\0');
-  if (uriUriStringToUnixFilenameA(uri.c_str(), path.data()) != URI_SUCCESS) return std::nullopt;
-  path.resize(path.find('\0'));
-  if (!path.starts_with('/')) return std::nullopt;
-  return path;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lsp/protocol.h"
+#include "lsp/uri.h"
 #include "vbfmt/settings.h"
 
 // Settings from a client's JSON: `settings` itself, or its member "vbfmt"
@@ -26,8 +27,5 @@ Settings requestSettings(const Json& options);
 // it say. Throws a RequestError (request failed) if one of those cannot be
 // read or gives a value vbfmt cannot use.
 Settings documentSettings(const std::optional<std::string>& path, const Settings& client, const Settings& request);
-
-// The path of the file a "file:" URI names, if it names one on this machine.
-std::optional<std::string> pathOfUri(const std::string& uri);
 
 #endif  // VBINDENT_CMD_VBFMT_LSP_STYLE_H_

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,7 +17,8 @@
 
 #include "attributes.h"
 #include "common/io.h"
-#include "common/text.h"
+#include "common/platform.h"
+#include "file_names.h"
 #include "temporary.h"
 
 // ---- Finding files -----------------------------------------------------------
@@ -26,11 +26,6 @@
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
-
-std::string_view lastPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -76,23 +71,6 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& exclu
 
 }  // namespace
 
-std::string joinPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.ends_with('/')) path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-bool isSourceFileName(std::string_view path) {
-  constexpr std::array<std::string_view, 7> kExtensions = {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"};
-  const std::string_view name = lastPart(path);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = name.substr(dot);
-  return std::any_of(kExtensions.begin(), kExtensions.end(),
-                     [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
-}
-
 bool isExcluded(const std::string& given, const std::vector<std::string>& excludes) {
   if (excludes.empty()) return false;
   std::string path = given;
@@ -103,13 +81,17 @@ bool isExcluded(const std::string& given, const std::vector<std::string>& exclud
   });
 }
 
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors) {
   std::vector<std::string> found;
   for (const std::string& operand : operands) {
-    struct stat info {};
     if (operand != "-" && isExcluded(operand, excludes)) continue;
-    if (operand != "-" && stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (operand != "-" && isFolder(operand)) {
       const std::size_t first = found.size();
       walkFolder(operand, excludes, found, errors);
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end());

@@ -1,0 +1,55 @@
+// The names and bytes vbfmt gives meaning to.
+#include "file_names.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/platform.h"
+#include "common/text.h"
+#include "vbfmt/scan.h"
+
+std::string_view lastPart(std::string_view path) {
+  const auto separator = std::find_if(path.rbegin(), path.rend(), isPathSeparator);
+  return path.substr(static_cast<std::size_t>(path.rend() - separator));
+}
+
+bool isSourceFileName(std::string_view path) {
+  constexpr std::array<std::string_view, 7> kExtensions = {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"};
+  const std::string_view name = lastPart(path);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot);
+  return std::any_of(kExtensions.begin(), kExtensions.end(),
+                     [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
+}
+
+std::string_view temporaryFor(std::string_view name) {
+  if (!name.starts_with('.') || name.size() < 2 + kTemporaryMark.size() + kTemporaryRandom) return {};
+  const std::string_view tail = name.substr(name.size() - kTemporaryRandom - kTemporaryMark.size());
+  const bool random = std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(kTemporaryMark.size()), tail.end(),
+                                  [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
+  if (!tail.starts_with(kTemporaryMark) || !random) return {};
+  return name.substr(1, name.size() - 1 - tail.size());
+}
+
+bool isBlankVariantOfStart(std::string_view temporary, std::string_view source) {
+  const LineBreaks breaks = lineBreaksOf(source);
+  while (!temporary.empty()) {
+    if (source.empty()) return false;
+    const SourceLine line = takeLine(temporary, breaks);
+    const SourceLine original = takeLine(source, breaks);
+    if (!line.end.empty()) {
+      if (line.content != original.content || line.end != original.end) return false;
+      continue;
+    }
+    // The last line, perhaps cut short: after its blanks, the start of the
+    // line as formatted (its content and line end) or as copied whole.
+    const std::string_view cut = line.text.substr(countLeadingBlanks(line.text));
+    const std::string formatted = std::string(original.content).append(original.end);
+    std::string copied(original.text.substr(countLeadingBlanks(original.text)));
+    copied.append(original.end);
+    return std::string_view(formatted).starts_with(cut) || std::string_view(copied).starts_with(cut);
+  }
+  return true;
+}

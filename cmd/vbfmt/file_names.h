@@ -1,0 +1,33 @@
+// The names and bytes vbfmt gives meaning to, the same on every system:
+// the names of Visual Basic source files, and the names and contents of
+// its own temporary files.
+#ifndef VBINDENT_CMD_VBFMT_FILE_NAMES_H_
+#define VBINDENT_CMD_VBFMT_FILE_NAMES_H_
+
+#include <cstddef>
+#include <string_view>
+
+// The last part of `path`, after its last separator.
+std::string_view lastPart(std::string_view path);
+
+// True if `path` names a Visual Basic source file by its extension: .bas,
+// .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
+bool isSourceFileName(std::string_view path);
+
+// A temporary file of vbfmt's is named ".NAME.vbfmt-XXXXXX": the name of
+// the file it replaces (cut short if it is long), the mark, and six
+// random letters or digits.
+inline constexpr std::string_view kTemporaryMark = ".vbfmt-";
+inline constexpr std::size_t kTemporaryRandom = 6;
+
+// The name of the file that `name` is a temporary file for; empty if
+// `name` is not ".NAME.vbfmt-XXXXXX".
+std::string_view temporaryFor(std::string_view name);
+
+// True if `temporary` is, but for the blanks at the ends of its lines, the
+// start of `source`: line by line the same content and line end, and a
+// last line cut short anywhere. What a run writes for `source` is so at
+// every moment, so a temporary file that is so loses nothing if removed.
+bool isBlankVariantOfStart(std::string_view temporary, std::string_view source);
+
+#endif  // VBINDENT_CMD_VBFMT_FILE_NAMES_H_

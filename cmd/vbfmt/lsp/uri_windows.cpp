@@ -1,0 +1,21 @@
+// File URIs, with Windows' own calls: file:///C:/Users/M%C3%B3dulo1.bas is
+// C:\Users\Módulo1.bas, and file://server/share/x.bas a file on a share.
+#include <shlwapi.h>
+#include <windows.h>
+
+#include <string_view>
+
+#include "common/text.h"
+#include "common/utf16.h"
+#include "lsp/uri.h"
+
+std::optional<std::string> pathOfUri(const std::string& uri) {
+  // A NUL, plain or escaped, would cut the path short.
+  if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;
+  if (!equalsIgnoringCase(std::string_view(uri).substr(0, 5), "file:")) return std::nullopt;
+  std::wstring path(std::size_t{32768}, L'\0');
+  auto length = static_cast<DWORD>(path.size());
+  if (PathCreateFromUrlW(toUtf16(uri).c_str(), path.data(), &length, 0) != S_OK) return std::nullopt;
+  path.resize(length);
+  return toUtf8(path);
+}
