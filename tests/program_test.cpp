@@ -1,9 +1,9 @@
 // The built vbindent, run in scratch folders: golden reports, line ends and
 // every way a run can fail.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,12 +22,9 @@ class ProgramTest : public ::testing::Test {
  protected:
   // Runs vbindent in the folder with `args`, its address space limited to
   // `addressSpace` bytes when one is given.
-  Outcome run(const std::vector<std::string>& args = {}, std::optional<rlim_t> addressSpace = {}) {
+  Outcome run(const std::vector<std::string>& args = {}, std::optional<std::size_t> addressSpace = {}) {
     Command command{.binary = VBINDENT_BINARY, .args = args, .folder = dir_};
-    if (addressSpace) {
-      const rlimit limit{*addressSpace, *addressSpace};
-      command.prepareChild = [limit] { return setrlimit(RLIMIT_AS, &limit) == 0; };
-    }
+    if (addressSpace) command.prepareChild = limitAddressSpace(*addressSpace);
     return runProgram(command);
   }
 
@@ -90,6 +87,7 @@ TEST_F(ProgramTest, Reports) {
       {"LF first, CR LF later: LF out", "Do\nx\r\nLoop\r\n", report("Do\n    x\nLoop\n")},
       {"a lone CR stays", "x\n\ry\rz\r\nEnd If\r", report("x\n\ry\rz\nEnd If\r\n")},
       {"only the CR right before LF goes", "x\r\r\n", withCrLf(report("x\r\n"))},
+      {"byte 0x1A is text", "Do\r\nx\x1A\r\n\x1A\r\nLoop\r\n", withCrLf(report("Do\n    x\x1A\n    \x1A\nLoop\n"))},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format(c.in), c.out) << c.name;
@@ -142,20 +140,29 @@ TEST_F(ProgramTest, IgnoresArguments) {
 // A failed run says why on standard error, exits with 1, and leaves an
 // out.txt that was there as it was.
 TEST_F(ProgramTest, UnreadableInput) {
-  const struct {
+  struct Case {
     const char* name;
     void (*prepare)(const fs::path& dir);
     const char* message;
-  } cases[] = {
+    bool heldByAnother = false;  // Windows: another program has it open, sharing it with none
+  };
+  std::vector<Case> cases = {
       {"missing", [](const fs::path&) {}, "vbindent: in.txt: No such file or directory\n"},
       {"a folder", [](const fs::path& dir) { fs::create_directory(dir / "in.txt"); },
        "vbindent: in.txt: Is a directory\n"},
-      {"a dangling link", [](const fs::path& dir) { fs::create_symlink(dir / "nowhere", dir / "in.txt"); },
-       "vbindent: in.txt: No such file or directory\n"},
   };
+  if (kWindows) {
+    cases.push_back({"held by another program", [](const fs::path& dir) { writeBytes(dir / "in.txt", "Do\nLoop\n"); },
+                     "vbindent: in.txt: Permission denied\n", true});
+  } else {
+    cases.push_back({"a dangling link",
+                     [](const fs::path& dir) { fs::create_symlink(dir / "nowhere", dir / "in.txt"); },
+                     "vbindent: in.txt: No such file or directory\n"});
+  }
   for (const auto& c : cases) {
     fs::remove_all(dir_ / "in.txt");
     c.prepare(dir_);
+    const std::shared_ptr<void> holder = c.heldByAnother ? holdExclusively(dir_ / "in.txt") : nullptr;
     writeBytes(dir_ / "out.txt", "an earlier report\n");
     const Outcome outcome = run();
     EXPECT_EQ(outcome.status, 1) << c.name;
@@ -178,15 +185,24 @@ TEST_F(ProgramTest, UnwritableOutput) {
   EXPECT_TRUE(fs::is_directory(dir_ / "out.txt"));
 
   fs::remove(dir_ / "out.txt");
-  fs::create_symlink("/dev/full", dir_ / "out.txt");
-  outcome = run();
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "vbindent: out.txt: No space left on device\n");
+  if (kWindows) {
+    writeBytes(dir_ / "out.txt", "an earlier report\n");
+    const std::shared_ptr<void> holder = holdExclusively(dir_ / "out.txt");
+    outcome = run();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "vbindent: out.txt: Permission denied\n");
+  } else {
+    fs::create_symlink("/dev/full", dir_ / "out.txt");
+    outcome = run();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "vbindent: out.txt: No space left on device\n");
+  }
 }
 
 TEST_F(ProgramTest, OutOfMemory) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
-  constexpr rlim_t kLimit = rlim_t{64} << 20;
+  if (kWindows) GTEST_SKIP() << "address-space limits are set with setrlimit, on POSIX systems only";
+  constexpr std::size_t kLimit = std::size_t{64} << 20;
   writeBytes(dir_ / "in.txt", std::string(kLimit, 'x'));
   writeBytes(dir_ / "out.txt", "an earlier report\n");
   const Outcome outcome = run({}, kLimit);
@@ -198,7 +214,8 @@ TEST_F(ProgramTest, OutOfMemory) {
 // Room for the output to grow into is a help, not a need.
 TEST_F(ProgramTest, FormatsWithoutRoomToGrowInto) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
-  constexpr rlim_t kLimit = rlim_t{64} << 20;
+  if (kWindows) GTEST_SKIP() << "address-space limits are set with setrlimit, on POSIX systems only";
+  constexpr std::size_t kLimit = std::size_t{64} << 20;
   std::string input;
   while (input.size() < kLimit * 5 / 8) input += "x = 1\n";
   writeBytes(dir_ / "in.txt", input);

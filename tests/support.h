@@ -1,13 +1,17 @@
 // Helpers shared by the tests that run the built programs: files read and
 // written whole, scratch folders that remove themselves, and running a
 // program in a folder with its standard input given and its outputs caught.
+// support.cpp holds what is the same everywhere; support_posix.cpp and
+// support_windows.cpp the rest.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,15 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// True in the Windows build, whose tests run under Wine or Windows. Cases
+// that only mean something on POSIX systems (owners, modes, FIFOs,
+// signals, limits set with setrlimit) skip there, saying so.
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 // ---- Files ---------------------------------------------------------------------
 
 // A file's bytes; empty if it cannot be read.
@@ -37,11 +50,16 @@ std::string readBytes(const std::filesystem::path& path);
 // folder it lies in must exist.
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Windows only: opens the file `path` as a program that holds it open
+// and shares it with none (for reading, writing or deleting), until the
+// pointer goes. Null, and a test failure, if it cannot.
+std::shared_ptr<void> holdExclusively(const std::filesystem::path& path);
+
 // A fresh, empty folder under the system's temporary folder, named
 // `prefix`-XXXXXX, removed again with all in it. It is open to all to read
 // and enter (mode 755), so that a program run as another user can reach
-// what the tests give it; folders in it that were closed are opened again
-// to be removed.
+// what the tests give it; folders in it that were closed, and on Windows
+// read-only files, are opened again to be removed.
 class ScratchFolder {
  public:
   explicit ScratchFolder(std::string_view prefix);
@@ -69,7 +87,8 @@ struct Command {
   // Called in the child between fork and exec, in the folder, to limit or
   // change what the program may do. Only async-signal-safe calls are
   // allowed there, so all it needs is made before; false if it failed,
-  // and the child then exits with 127 before the program starts.
+  // and the child then exits with 127 before the program starts. POSIX
+  // only: on Windows a command with one is a test failure.
   std::function<bool()> prepareChild{};
   // How long the program may run before it is killed; without one, as
   // long as it takes.
@@ -79,7 +98,7 @@ struct Command {
 // How a run ended.
 struct Outcome {
   int status = -1;  // the exit status, or -1 if the program did not exit
-  int signal = 0;   // the signal that ended it, or 0
+  int signal = 0;   // the signal that ended it, or 0 (on Windows, 9 if it was killed)
   std::string out;
   std::string err;
   bool timedOut = false;  // killed for running longer than Command::timeout
@@ -103,9 +122,12 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // The program's process, or -1 if it could not be started or was waited
-  // for already.
+  // The program's process id, or -1 if it could not be started or was
+  // waited for already.
   pid_t pid() const { return pid_; }
+
+  // Ends the program at once, as SIGKILL does.
+  void kill();
 
   // Reads the program's outputs to their end, while it runs, and waits for
   // it; kills it if it runs past its time.
@@ -117,8 +139,14 @@ class Process {
   void close();
 
   pid_t pid_ = -1;
+#ifdef _WIN32
+  void* process_ = nullptr;  // its handle, and the read ends of its standard output and error
+  void* out_ = nullptr;
+  void* err_ = nullptr;
+#else
   int out_ = -1;  // the read ends of its standard output and error
   int err_ = -1;
+#endif
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
@@ -128,3 +156,16 @@ Process startProgram(const Command& command);
 
 // Runs the program of `command` to its end and returns how it ended.
 Outcome runProgram(const Command& command);
+
+// A Command::prepareChild that limits the program's address space to
+// `bytes`. POSIX only.
+std::function<bool()> limitAddressSpace(std::size_t bytes);
+
+// A Command::prepareChild that makes the program's standard output a full
+// disk (/dev/full). POSIX only.
+std::function<bool()> standardOutputToAFullDisk();
+
+// A Command::prepareChild that lets the program's user have one process
+// and so no second thread. Root may start processes past any limit, so a
+// run by root is nobody's. POSIX only.
+std::function<bool()> limitToOneProcess();

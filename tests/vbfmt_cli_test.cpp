@@ -3,11 +3,10 @@
 // .editorconfig settings, --infer, --keep-file-style, standard input under
 // --stdin-filename, the exit status of runs with several outcomes, -v, and
 // output that does not depend on the number of jobs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,20 +166,19 @@ class CliTest : public ::testing::Test {
     std::map<std::string, FileState> files;
     for (const auto& entry : fs::recursive_directory_iterator(work_)) {
       if (!entry.is_regular_file()) continue;
-      struct stat info {};
-      EXPECT_EQ(stat(entry.path().c_str(), &info), 0) << entry.path();
-      files[fs::relative(entry.path(), work_).string()] = {
-          readBytes(entry.path()), static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+      const auto modified = fs::last_write_time(entry.path()).time_since_epoch();
+      files[fs::relative(entry.path(), work_).generic_string()] = {
+          readBytes(entry.path()), std::chrono::duration_cast<std::chrono::nanoseconds>(modified).count()};
     }
     return files;
   }
 
-  // Dates every file under the work folder back to 2001, so that a file
+  // Dates every file under the work folder back 25 years, so that a file
   // rewritten within the same clock tick still shows.
   void backdate() const {
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    const fs::file_time_type then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 25);
     for (const auto& entry : fs::recursive_directory_iterator(work_)) {
-      ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0) << entry.path();
+      if (entry.is_regular_file()) fs::last_write_time(entry.path(), then);
     }
   }
 
@@ -379,8 +377,10 @@ TEST_F(TreeTest, ExcludeLeavesOutFilesAndFolders) {
       {{"--exclude=Forms", "--exclude", "*.ctl", "."}, "./src/A.BAS\n./src/z.bas\n"},
       // Files named on the command line too.
       {{"--exclude", "z.bas", "src/z.bas", "lib/c.ctl"}, "lib/c.ctl\n"},
-      // Letter case counts in a glob, as in a path.
-      {{"--exclude", "*.bas", "."}, "./lib/c.ctl\n./src/A.BAS\n./src/Forms/Main.frm\n"},
+      // Letter case counts in a glob, as in a path; on Windows, as in its
+      // paths, it does not.
+      {{"--exclude", "*.bas", "."},
+       kWindows ? "./lib/c.ctl\n./src/Forms/Main.frm\n" : "./lib/c.ctl\n./src/A.BAS\n./src/Forms/Main.frm\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--check"};

@@ -1,11 +1,7 @@
 // The built vbfmt, run in scratch folders: the golden modules, the options,
 // standard input, and every way a run can fail, with its exit status and
 // messages.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -64,7 +60,7 @@ TEST_F(VbfmtTest, GoldenModules) {
     ASSERT_FALSE(expected.empty()) << out;
     for (const fs::path& source : {*in, out}) {
       std::vector<std::string> args = optionsOf(golden);
-      args.push_back(source.string());
+      args.push_back(fs::absolute(source).string());
       const Outcome outcome = run(args);
       EXPECT_EQ(outcome.status, 0) << source;
       EXPECT_EQ(outcome.err, "") << source;
@@ -121,18 +117,29 @@ TEST_F(VbfmtTest, OptionsReachTheFormatter) {
   }
 }
 
+// Standard input and output are bytes: on Windows too, where they would
+// otherwise turn LF into CR LF and stop at byte 0x1A.
 TEST_F(VbfmtTest, StandardInput) {
-  const std::string in = "\xEF\xBB\xBFSub A()\r\n  x = 1  \r\nEnd Sub";
-  const std::string out = "\xEF\xBB\xBFSub A()\r\n    x = 1\r\nEnd Sub";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
-    const Outcome outcome = run(args, in);
-    EXPECT_EQ(outcome.status, 0) << args.size();
-    EXPECT_EQ(outcome.err, "") << args.size();
-    EXPECT_EQ(outcome.out, out) << args.size();
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"CR LF, a byte order mark, no final line end", "\xEF\xBB\xBFSub A()\r\n  x = 1  \r\nEnd Sub",
+       "\xEF\xBB\xBFSub A()\r\n    x = 1\r\nEnd Sub"},
+      {"LF", "Sub A()\n  x = 1\nEnd Sub\n", "Sub A()\n    x = 1\nEnd Sub\n"},
+      {"LF and CR LF mixed, a lone CR, byte 0x1A", "Sub A()\n  x = \"\x1A\"\r\n  y = 1\rz\nEnd Sub\n",
+       "Sub A()\n    x = \"\x1A\"\r\n    y = 1\rz\nEnd Sub\n"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
+      const Outcome outcome = run(args, c.in);
+      EXPECT_EQ(outcome.status, 0) << c.name;
+      EXPECT_EQ(outcome.err, "") << c.name;
+      EXPECT_EQ(outcome.out, c.out) << c.name;
+    }
   }
-  const Outcome empty = run({"-"}, "");
-  EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.out, "");
 }
 
 // Where no thread can be started (here, a limit of one process for the
@@ -140,6 +147,7 @@ TEST_F(VbfmtTest, StandardInput) {
 // file, checked on a second thread where one can be had, comes out as it
 // does otherwise.
 TEST_F(VbfmtTest, WorksWithoutThreads) {
+  if (kWindows) GTEST_SKIP() << "limits on processes are set with setrlimit, on POSIX systems only";
   std::string in;
   std::string out;
   while (in.size() < (std::size_t{3} << 20)) {
@@ -148,16 +156,10 @@ TEST_F(VbfmtTest, WorksWithoutThreads) {
   }
   writeBytes(dir_ / "a.bas", in);
   writeBytes(dir_ / "b.bas", "Sub B()\nx\nEnd Sub\n");
-  const bool root = geteuid() == 0;
   const std::vector<std::vector<std::string>> runs = {{"-j", "1", "a.bas"}, {"-j", "2", "--check", "a.bas", "b.bas"}};
   for (const std::vector<std::string>& args : runs) {
     Command command{.binary = VBFMT_BINARY, .args = args, .folder = dir_};
-    // Root may start processes past any limit: the run is nobody's then.
-    command.prepareChild = [root] {
-      const rlimit one{1, 1};
-      return (!root || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)) &&
-             setrlimit(RLIMIT_NPROC, &one) == 0;
-    };
+    command.prepareChild = limitToOneProcess();
     // The leak checker needs a thread of its own at the end.
     command.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     const Outcome outcome = runProgram(command);
@@ -193,6 +195,7 @@ TEST_F(VbfmtTest, HelpAndVersion) {
 // is said once, however many files there were to report, and the status
 // is 2; --help and --version fail too.
 TEST_F(VbfmtTest, StandardOutputThatCannotBeWritten) {
+  if (kWindows) GTEST_SKIP() << "a full disk to write to is POSIX's /dev/full";
   for (int i = 0; i < 5; ++i) writeBytes(dir_ / ("m" + std::to_string(i) + ".bas"), "Sub A()\nx\nEnd Sub\n");
   const std::vector<std::vector<std::string>> runs = {
       {"--check", "."}, {"--diff", "-j", "1", "."}, {"m0.bas"}, {"--infer", "."}, {"--help"}, {"--version"},
@@ -201,10 +204,7 @@ TEST_F(VbfmtTest, StandardOutputThatCannotBeWritten) {
     std::vector<std::string> all{"--no-editorconfig"};
     all.insert(all.end(), args.begin(), args.end());
     Command command{.binary = VBFMT_BINARY, .args = all, .folder = dir_};
-    command.prepareChild = [] {
-      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-      return full >= 0 && dup2(full, STDOUT_FILENO) == STDOUT_FILENO;
-    };
+    command.prepareChild = standardOutputToAFullDisk();
     const Outcome outcome = runProgram(command);
     const std::string name = testing::PrintToString(args);
     EXPECT_EQ(outcome.status, 2) << name;
