@@ -50,6 +50,18 @@ std::string readBytes(const std::filesystem::path& path);
 // folder it lies in must exist.
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// The path of the UTF-8 `text`, on every system (on Windows a narrow
+// string would be read in the ANSI code page).
+std::filesystem::path utf8Path(std::string_view text);
+
+// Windows only: sets the hidden attribute of `path`; false if it cannot.
+bool setHiddenAttribute(const std::filesystem::path& path);
+
+// Makes in `folder` the links to the folder `target` this system can
+// make: a symbolic link, and on Windows a junction. Returns their names;
+// a kind of link the system (such as Wine) cannot make is left out.
+std::vector<std::string> makeFolderLinks(const std::filesystem::path& target, const std::filesystem::path& folder);
+
 // Windows only: opens the file `path` as a program that holds it open
 // and shares it with none (for reading, writing or deleting), until the
 // pointer goes. Null, and a test failure, if it cannot.

@@ -31,6 +31,16 @@ std::shared_ptr<void> holdExclusively(const fs::path& path) {
   return nullptr;
 }
 
+bool setHiddenAttribute(const fs::path& path) {
+  ADD_FAILURE() << "POSIX systems have no hidden attribute to set on " << path;
+  return false;
+}
+
+std::vector<std::string> makeFolderLinks(const fs::path& target, const fs::path& folder) {
+  fs::create_directory_symlink(target, folder / "link");
+  return {"link"};
+}
+
 // ---- Scratch folders -------------------------------------------------------------
 
 namespace {

@@ -32,6 +32,23 @@ std::shared_ptr<void> holdExclusively(const fs::path& path) {
   return {file, CloseHandle};
 }
 
+bool setHiddenAttribute(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+std::vector<std::string> makeFolderLinks(const fs::path& target, const fs::path& folder) {
+  std::vector<std::string> made;
+  std::error_code error;
+  fs::create_directory_symlink(target, folder / "link", error);
+  if (!error) made.emplace_back("link");
+  // A junction: made by cmd's mklink, which Windows has, and Wine 8 cannot.
+  const std::wstring command = L"cmd /c mklink /j \"" + (folder / "junction").wstring() + L"\" \"" + target.wstring() +
+                               L"\" >NUL 2>NUL";
+  if (_wsystem(command.c_str()) == 0 && fs::exists(folder / "junction")) made.emplace_back("junction");
+  return made;
+}
+
 // ---- Scratch folders -------------------------------------------------------------
 
 namespace {

@@ -150,10 +150,10 @@ class CliTest : public ::testing::Test {
 
   // Writes a file under the work folder, creating the folders it lies in.
   void write(const std::string& path, std::string_view bytes) {
-    fs::create_directories((work_ / path).parent_path());
-    writeBytes(work_ / path, bytes);
+    fs::create_directories((work_ / utf8Path(path)).parent_path());
+    writeBytes(work_ / utf8Path(path), bytes);
   }
-  std::string read(const std::string& path) const { return readBytes(work_ / path); }
+  std::string read(const std::string& path) const { return readBytes(work_ / utf8Path(path)); }
 
   // Runs vbfmt in the work folder with `args`, its standard input read from
   // `input` when one is given and /dev/null otherwise.
@@ -545,8 +545,9 @@ TEST_F(CliTest, EditorconfigSettings) {
     std::string name;
     std::map<std::string, std::string> configs;  // .editorconfig files by folder
     std::vector<std::string> args;
-    bool standardInput;  // the module comes on standard input, named sub/a.bas
+    bool standardInput;  // the module comes on standard input, named `path`
     std::vector<std::string> same;
+    std::string path = "sub/a.bas";  // the module as vbfmt is given it
   } cases[] = {
       {"a section above the file", {{".", top}}, {}, false, {"--indent-width", "2", "--indent-case"}},
       {"a section of another extension", {{".", "[*.cls]\nindent_size = 2\n"}}, {}, false, {}},
@@ -596,6 +597,19 @@ TEST_F(CliTest, EditorconfigSettings) {
        false,
        {"--no-indent-procedure-body", "--no-indent-with", "--directives=column1"}},
       {"standard input by its name", {{".", top}}, {}, true, {"--indent-width", "2", "--indent-case"}},
+      // On Windows, with a drive letter and backslashes.
+      {"a path from the root",
+       {{".", top}},
+       {},
+       false,
+       {"--indent-width", "2", "--indent-case"},
+       (work_ / "sub" / "a.bas").string()},
+      {"standard input by a path from the root",
+       {{".", top}},
+       {},
+       true,
+       {"--indent-width", "2", "--indent-case"},
+       (work_ / "sub" / "a.bas").string()},
   };
   for (const auto& c : cases) {
     fs::remove_all(work_);
@@ -603,9 +617,9 @@ TEST_F(CliTest, EditorconfigSettings) {
     for (const auto& [folder, text] : c.configs) write(folder + "/.editorconfig", text);
     std::vector<std::string> args = c.args;
     if (c.standardInput) {
-      args.insert(args.end(), {"--stdin-filename", "sub/a.bas"});
+      args.insert(args.end(), {"--stdin-filename", c.path});
     } else {
-      args.emplace_back("sub/a.bas");
+      args.push_back(c.path);
     }
     const Outcome outcome = run(args, source);
     std::vector<std::string> same = c.same;
@@ -616,6 +630,55 @@ TEST_F(CliTest, EditorconfigSettings) {
     EXPECT_EQ(outcome.out, expected.out) << c.name;
     EXPECT_EQ(expected.status, 0) << c.name;
   }
+}
+
+// Names in any script, as operands, in folders walked and in messages, as
+// the user gave them: on Windows, through the wide-character calls.
+TEST_F(CliTest, NamesInAnyScript) {
+  const std::string source = "Sub A()\nx = 1\nEnd Sub\n";
+  const std::string formatted = "Sub A()\n    x = 1\nEnd Sub\n";
+  const std::vector<std::string> names = {"src/Módulo1.bas", "src/Ünïcödé Folder/Λέξη.cls", "src/日本.bas"};
+  for (const std::string& name : names) write(name, source);
+
+  const Outcome check = run({"--check", "src"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, joinLines(names));
+  EXPECT_EQ(check.err, "");
+
+  const Outcome printed = run({"src/日本.bas"});
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_EQ(printed.out, formatted);
+
+  const Outcome missing = run({"src/Ωμέγα.bas"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "vbfmt: src/Ωμέγα.bas: No such file or directory\n");
+
+  const Outcome inPlace = run({"-i", "-v", "src/Módulo1.bas", "src"});
+  EXPECT_EQ(inPlace.status, 0);
+  EXPECT_EQ(inPlace.err, "vbfmt: src/Módulo1.bas: reformatted\nvbfmt: src/Ünïcödé Folder/Λέξη.cls: reformatted\n"
+                         "vbfmt: src/日本.bas: reformatted\n");
+  for (const std::string& name : names) {
+    EXPECT_EQ(read(name), formatted) << name;
+  }
+}
+
+// The walk skips folders hidden by a dot (TreeTest) or, on Windows, by
+// their attribute, and never follows a link to a folder: on Windows, a
+// symbolic link or a junction.
+TEST_F(CliTest, HiddenFoldersAndLinksToFoldersAreSkipped) {
+  const std::string source = "Sub A()\nx = 1\nEnd Sub\n";
+  write("tree/a.bas", source);
+  write("tree/hidden/b.bas", source);
+  write("elsewhere/c.bas", source);
+  if (kWindows) {
+    EXPECT_TRUE(setHiddenAttribute(work_ / "tree" / "hidden"));
+  }
+  const std::vector<std::string> linked = makeFolderLinks(work_ / "elsewhere", work_ / "tree");
+  const Outcome check = run({"--check", "tree"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, kWindows ? "tree/a.bas\n" : "tree/a.bas\ntree/hidden/b.bas\n")
+      << "links made: " << testing::PrintToString(linked);
+  EXPECT_EQ(check.err, "");
 }
 
 // A value vbfmt cannot use is an error for the files it applies to; the
