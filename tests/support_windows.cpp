@@ -1,11 +1,10 @@
 // Helpers shared by the tests that run the built programs, on Windows:
 // scratch folders, and running a program with CreateProcessW, its outputs
 // read through pipes on threads of their own.
-#include <windows.h>
-// After windows.h, which it needs.
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
 
 #include <algorithm>
 #include <array>
@@ -34,7 +33,8 @@ std::shared_ptr<void> holdExclusively(const fs::path& path) {
 
 bool setHiddenAttribute(const fs::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
 std::vector<std::string> makeFolderLinks(const fs::path& target, const fs::path& folder) {
@@ -43,8 +43,8 @@ std::vector<std::string> makeFolderLinks(const fs::path& target, const fs::path&
   fs::create_directory_symlink(target, folder / "link", error);
   if (!error) made.emplace_back("link");
   // A junction: made by cmd's mklink, which Windows has, and Wine 8 cannot.
-  const std::wstring command = L"cmd /c mklink /j \"" + (folder / "junction").wstring() + L"\" \"" + target.wstring() +
-                               L"\" >NUL 2>NUL";
+  const std::wstring command =
+      L"cmd /c mklink /j \"" + (folder / "junction").wstring() + L"\" \"" + target.wstring() + L"\" >NUL 2>NUL";
   if (_wsystem(command.c_str()) == 0 && fs::exists(folder / "junction")) made.emplace_back("junction");
   return made;
 }
@@ -215,10 +215,10 @@ Process startProgram(const Command& command) {
   startup.lpAttributeList = listed ? list : nullptr;
   PROCESS_INFORMATION started{};
   const std::wstring folder = command.folder.wstring();
-  const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                                 environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
-                                 &started);
+  const BOOL ok =
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                     environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
   const DWORD startError = GetLastError();
   if (listed) DeleteProcThreadAttributeList(list);
   for (void** handle : {&input, &outWrite, &errWrite}) closeIfOpen(*handle);

@@ -655,8 +655,9 @@ TEST_F(CliTest, NamesInAnyScript) {
 
   const Outcome inPlace = run({"-i", "-v", "src/Módulo1.bas", "src"});
   EXPECT_EQ(inPlace.status, 0);
-  EXPECT_EQ(inPlace.err, "vbfmt: src/Módulo1.bas: reformatted\nvbfmt: src/Ünïcödé Folder/Λέξη.cls: reformatted\n"
-                         "vbfmt: src/日本.bas: reformatted\n");
+  EXPECT_EQ(inPlace.err,
+            "vbfmt: src/Módulo1.bas: reformatted\nvbfmt: src/Ünïcödé Folder/Λέξη.cls: reformatted\n"
+            "vbfmt: src/日本.bas: reformatted\n");
   for (const std::string& name : names) {
     EXPECT_EQ(read(name), formatted) << name;
   }

@@ -1,6 +1,4 @@
 // The files vbfmt works on.
-#include "files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -19,6 +17,7 @@
 #include "common/io.h"
 #include "common/platform.h"
 #include "file_names.h"
+#include "files.h"
 #include "temporary.h"
 
 // ---- Finding files -----------------------------------------------------------

@@ -48,8 +48,8 @@ class Handle {
 class Search {
  public:
   explicit Search(const std::string& folder, WIN32_FIND_DATAW& found)
-      : handle_(FindFirstFileExW(toUtf16(joinPath(folder, "*")).c_str(), FindExInfoBasic, &found,
-                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH)) {}
+      : handle_(FindFirstFileExW(toUtf16(joinPath(folder, "*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH)) {}
   ~Search() {
     if (valid()) FindClose(handle_);
   }
@@ -89,9 +89,9 @@ std::string reason(DWORD error) {
       break;
   }
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string words = length != 0 ? toUtf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
   LocalFree(text);
   while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
@@ -112,7 +112,8 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   identity.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
-  const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t ticks =
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   identity.modifiedNs = static_cast<long long>(ticks) * 100;  // FILETIME counts tenths of microseconds
   identity.mode = info.dwFileAttributes;
   return identity;
@@ -136,7 +137,8 @@ char separatorFor(std::string_view folder) { return folder.find('\\') != std::st
 
 std::string joinWith(std::string_view folder, std::string_view name, char separator) {
   std::string path(folder);
-  if (!path.empty() && !isPathSeparator(path.back()) && !(path.size() == 2 && path[1] == ':')) path.push_back(separator);
+  if (!path.empty() && !isPathSeparator(path.back()) && !(path.size() == 2 && path[1] == ':'))
+    path.push_back(separator);
   return path.append(name);
 }
 
@@ -305,13 +307,13 @@ std::string writeTemporary(const std::string& target, std::string_view text, con
   const std::string folder = folderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = joinPath(folder, "." + toUtf8(name) + std::string(kTemporaryMark) + randomLetters());
-    Handle file(CreateFileW(toUtf16(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(
+        CreateFileW(toUtf16(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       const std::string why = lastReason();
       temporary.clear();
-      return "cannot create a file in " + folder + ": " + why;
+      return std::string("cannot create a file in ").append(folder).append(": ").append(why);
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_WRONLY | _O_BINARY);
     if (fd < 0) return std::strerror(errno);

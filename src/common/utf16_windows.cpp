@@ -28,6 +28,7 @@ int runWithUtf8Arguments(int argc, wchar_t** argv, int (*program)(int, char**)) 
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(toUtf8(argv[i]));
   std::vector<char*> pointers;
+  pointers.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   return program(argc, pointers.data());
