@@ -162,7 +162,7 @@ TEST_F(ProgramTest, UnreadableInput) {
   for (const auto& c : cases) {
     fs::remove_all(dir_ / "in.txt");
     c.prepare(dir_);
-    const std::shared_ptr<void> holder = c.heldByAnother ? holdExclusively(dir_ / "in.txt") : nullptr;
+    const std::shared_ptr<void> holder = c.heldByAnother ? holdOpen(dir_ / "in.txt", Sharing::kNone) : nullptr;
     writeBytes(dir_ / "out.txt", "an earlier report\n");
     const Outcome outcome = run();
     EXPECT_EQ(outcome.status, 1) << c.name;
@@ -187,7 +187,7 @@ TEST_F(ProgramTest, UnwritableOutput) {
   fs::remove(dir_ / "out.txt");
   if (kWindows) {
     writeBytes(dir_ / "out.txt", "an earlier report\n");
-    const std::shared_ptr<void> holder = holdExclusively(dir_ / "out.txt");
+    const std::shared_ptr<void> holder = holdOpen(dir_ / "out.txt", Sharing::kNone);
     outcome = run();
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "vbindent: out.txt: Permission denied\n");

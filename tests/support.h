@@ -62,10 +62,15 @@ bool setHiddenAttribute(const std::filesystem::path& path);
 // a kind of link the system (such as Wine) cannot make is left out.
 std::vector<std::string> makeFolderLinks(const std::filesystem::path& target, const std::filesystem::path& folder);
 
-// Windows only: opens the file `path` as a program that holds it open
-// and shares it with none (for reading, writing or deleting), until the
-// pointer goes. Null, and a test failure, if it cannot.
-std::shared_ptr<void> holdExclusively(const std::filesystem::path& path);
+// What a program that holds a file open lets others do with it meanwhile:
+// nothing, or read and write it but not delete or rename it (as office
+// programs do).
+enum class Sharing { kNone, kReadAndWrite };
+
+// Windows only: opens the file `path` as another program that holds it
+// open, sharing it as `sharing` says, until the pointer goes. Null, and a
+// test failure, if it cannot.
+std::shared_ptr<void> holdOpen(const std::filesystem::path& path, Sharing sharing);
 
 // A fresh, empty folder under the system's temporary folder, named
 // `prefix`-XXXXXX, removed again with all in it. It is open to all to read

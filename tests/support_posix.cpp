@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // ---- Files ---------------------------------------------------------------------
 
-std::shared_ptr<void> holdExclusively(const fs::path& path) {
+std::shared_ptr<void> holdOpen(const fs::path& path, Sharing /*sharing*/) {
   ADD_FAILURE() << "no POSIX system keeps others from opening " << path;
   return nullptr;
 }

@@ -7,7 +7,6 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -22,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 // ---- Files ---------------------------------------------------------------------
 
-std::shared_ptr<void> holdExclusively(const fs::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+std::shared_ptr<void> holdOpen(const fs::path& path, Sharing sharing) {
+  const DWORD share = sharing == Sharing::kNone ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot hold " << path << ": error " << GetLastError();
     return nullptr;
@@ -196,31 +196,24 @@ Process startProgram(const Command& command) {
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-  // Only these three handles go to the program, so that a program started
-  // meanwhile on another thread holds no end of this one's pipes.
-  std::array<HANDLE, 3> handles{input, outWrite, errWrite};
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> attributes(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-  const bool listed = InitializeProcThreadAttributeList(list, 1, 0, &size) != 0 &&
-                      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                                sizeof(HANDLE) * handles.size(), nullptr, nullptr) != 0;
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = outWrite;
-  startup.StartupInfo.hStdError = errWrite;
-  startup.lpAttributeList = listed ? list : nullptr;
+  // The program gets no console: Wine would start a console host for it,
+  // which may outlive a program killed early, holding the pipes' ends. It
+  // inherits every inheritable handle: Wine 8 now and then hangs starting
+  // a program given a list of the handles to inherit. A program started
+  // meanwhile on another thread may so hold an end of this one's pipes,
+  // and make wait() wait for it too.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
   PROCESS_INFORMATION started{};
   const std::wstring folder = command.folder.wstring();
   const BOOL ok =
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                     environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
+                     environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   const DWORD startError = GetLastError();
-  if (listed) DeleteProcThreadAttributeList(list);
   for (void** handle : {&input, &outWrite, &errWrite}) closeIfOpen(*handle);
   if (ok == 0) {
     ADD_FAILURE() << "CreateProcessW " << command.binary << ": error " << startError;

@@ -235,10 +235,10 @@ std::string readSourceFile(const std::string& path, std::string& text, FileIdent
   Handle file(CreateFileW(toUtf16(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) return lastReason();
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return "not a regular file";
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(file.get(), &info) == 0) return lastReason();
   if (has(info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) return std::strerror(EISDIR);
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return "not a regular file";
   identity = identityOf(info);
   const auto size = static_cast<std::size_t>(identity.size);
   if (text.capacity() < text.size() + size) reserveLargeBuffer(text, text.size() + size);
