@@ -151,14 +151,18 @@ TEST_F(WindowsInPlaceTest, AttributesAreKept) {
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
 }
 
-// The temporary files a killed run left are removed by the next run; one
-// that another run is still writing (held open) stays.
+// The temporary files a killed run left are removed by the next run: those
+// that no run has open and whose bytes are, but for blanks, the start of
+// the file they are named after. Others stay: one that another run is
+// writing (held open), and one whose bytes a run would not write.
 TEST_F(WindowsInPlaceTest, StaleTemporariesAreRemoved) {
   const Module module = makeModule(2, true);
+  const Module other = makeModule(3, false);
   writeBytes(dir_ / "Main.bas", module.source);
-  writeBytes(dir_ / ".Main.bas.vbfmt-abc123", "half a module");
-  writeBytes(dir_ / ".Other.bas.vbfmt-XYZ789", "another run's");
-  writeBytes(dir_ / ".Main.bas.vbfmt-notours", "not a temporary file of vbfmt's");
+  writeBytes(dir_ / "Other.bas", other.formatted);
+  writeBytes(dir_ / ".Main.bas.vbfmt-abc123", module.formatted.substr(0, 20));
+  writeBytes(dir_ / ".Other.bas.vbfmt-XYZ789", other.formatted.substr(0, 30));
+  writeBytes(dir_ / ".Other.bas.vbfmt-Q1w2E3", "not what a run writes for Other.bas");
   const std::shared_ptr<void> writing = holdOpen(dir_ / ".Other.bas.vbfmt-XYZ789", Sharing::kNone);
   const Outcome outcome = runVbfmt(dir_, {"-i", "."});
   EXPECT_EQ(outcome.status, 0);
@@ -166,7 +170,7 @@ TEST_F(WindowsInPlaceTest, StaleTemporariesAreRemoved) {
   EXPECT_EQ(readBytes(dir_ / "Main.bas"), module.formatted);
   EXPECT_FALSE(fs::exists(dir_ / ".Main.bas.vbfmt-abc123"));
   EXPECT_TRUE(fs::exists(dir_ / ".Other.bas.vbfmt-XYZ789"));
-  EXPECT_TRUE(fs::exists(dir_ / ".Main.bas.vbfmt-notours"));
+  EXPECT_TRUE(fs::exists(dir_ / ".Other.bas.vbfmt-Q1w2E3"));
 }
 
 // vbfmt -i over a tree, ended at random moments of its run as a killed

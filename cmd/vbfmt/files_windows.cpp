@@ -119,14 +119,27 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return identity;
 }
 
-// The identity of the file `path` names, following links; false if it
-// cannot be told.
-bool currentIdentity(const std::string& path, FileIdentity& identity) {
+// The identity of the file `path` names, following links, and how many
+// hard links it has; false if it cannot be told.
+bool currentIdentity(const std::string& path, FileIdentity& identity, DWORD* links = nullptr) {
   const Handle file(openToInspect(path));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file.valid() || GetFileInformationByHandle(file.get(), &info) == 0) return false;
   identity = identityOf(info);
+  if (links != nullptr) *links = info.nNumberOfLinks;
   return true;
+}
+
+// `path` from the root, as Windows completes it; `path` itself if it
+// cannot.
+std::string fullPath(const std::string& path) {
+  const std::wstring wide = toUtf16(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return toUtf8(full);
 }
 
 // ---- Finding files -----------------------------------------------------------
@@ -215,14 +228,21 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
     }
   }
   // A file reached twice (named twice, inside a folder also named, or
-  // through a link) is handled once, where it is first reached.
+  // through a symbolic link) is handled once, where it is first reached.
+  // The hard links of a file are names of their own, each handled: so
+  // none is passed over in silence.
   std::vector<std::string> files;
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::set<std::string> seenLinks;
   for (std::string& path : found) {
     FileIdentity identity;
-    if (path == "-" || !currentIdentity(path, identity) || seen.emplace(identity.device, identity.inode).second) {
-      files.push_back(std::move(path));
+    DWORD links = 1;
+    bool first = true;
+    if (path != "-" && currentIdentity(path, identity, &links)) {
+      first =
+          links > 1 ? seenLinks.emplace(fullPath(path)).second : seen.emplace(identity.device, identity.inode).second;
     }
+    if (first) files.push_back(std::move(path));
   }
   return files;
 }
@@ -339,10 +359,16 @@ std::string replaceFile(const std::string& path, std::string_view text, const Fi
   const std::string target = resolvedPath(path);
   constexpr std::string_view kChanged = "changed on disk since it was read; left unchanged";
   FileIdentity now;
-  if (!currentIdentity(target, now) || !now.sameFile(read)) return std::string(kChanged);
+  DWORD links = 1;
+  if (!currentIdentity(target, now, &links) || !now.sameFile(read)) return std::string(kChanged);
   // Checked here, as some systems (Wine among them) let a file be renamed
   // over one whose read-only attribute is set.
   if (has(now.mode, FILE_ATTRIBUTE_READONLY)) return "read-only file; left unchanged";
+  // A new file moved over one name of several would part them.
+  if (links > 1) {
+    return "one of " + std::to_string(links) +
+           " hard links to one file; left unchanged, as replacing it would part them";
+  }
   std::string temporary;
   std::string failure = writeTemporary(target, text, read, temporary);
   // The file may still have changed while the new text was written.
