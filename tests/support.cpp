@@ -22,6 +22,6 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-fs::path utf8Path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path utf8Path(std::string_view text) { return {std::u8string(text.begin(), text.end())}; }
 
 Outcome runProgram(const Command& command) { return startProgram(command).wait(); }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support.h"
@@ -34,13 +36,16 @@ struct Module {
 };
 
 Module makeModule(int count, bool crlf) {
-  const std::string eol = crlf ? "\r\n" : "\n";
+  const std::string_view eol = crlf ? "\r\n" : "\n";
   Module module;
   for (int i = 0; i < count; ++i) {
-    const std::string name = "Sub S" + std::to_string(i) + "()" + eol;
-    module.source += name + "If x Then" + eol + "y = " + std::to_string(i) + eol + "End If" + eol + "End Sub" + eol;
-    module.formatted +=
-        name + "    If x Then" + eol + "        y = " + std::to_string(i) + eol + "    End If" + eol + "End Sub" + eol;
+    const std::string number = std::to_string(i);
+    const std::array<std::pair<std::size_t, std::string>, 5> lines = {
+        {{0, "Sub S" + number + "()"}, {1, "If x Then"}, {2, "y = " + number}, {1, "End If"}, {0, "End Sub"}}};
+    for (const auto& [level, content] : lines) {
+      module.source.append(content).append(eol);
+      module.formatted.append(4 * level, ' ').append(content).append(eol);
+    }
   }
   return module;
 }
