@@ -159,10 +159,24 @@ std::vector<Json> messagesIn(std::string_view bytes) {
   return messages;
 }
 
-// Replaces each {dir} in `text` by `dir`.
-std::string inFolder(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
-    text.replace(at, 5, dir);
+// The file: URI of `path`, as an editor sends it: file:///tmp/x, and on
+// Windows file:///C:/Users/x.
+std::string fileUriOf(const fs::path& path) {
+  return kWindows ? "file:///" + path.generic_string() : "file://" + path.string();
+}
+
+// Replaces, in the JSON text `text`, each {uri} by the file: URI of the
+// folder `dir`, and each {dir} and {/} by `dir` and the separator of
+// paths, as strings in JSON are written.
+std::string inFolder(std::string text, const fs::path& dir) {
+  const std::string separator = kWindows ? "\\\\" : "/";
+  const std::string path = Json(dir.string()).dump();
+  for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{uri}", fileUriOf(dir)},
+                                 {"{dir}", path.substr(1, path.size() - 2)},
+                                 {"{/}", separator}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+      text.replace(at, mark.size(), by);
+    }
   }
   return text;
 }
@@ -172,7 +186,7 @@ class LspSessionTest : public ::testing::Test {
   // Runs vbfmt --lsp in the folder on what `session` sends; checks what it
   // sends back, and how it ends.
   void check(const Session& session) {
-    const std::string dir = dir_.string();
+    const fs::path& dir = dir_;
     for (const auto& [name, content] : session.files) writeBytes(dir_ / name, content);
     std::string input;
     for (const Sent& sent : session.in) {
@@ -476,7 +490,7 @@ TEST_F(LspSessionTest, Outline) {
 TEST_F(LspSessionTest, StyleFromEveryPlace) {
   const char* const module = "Sub A()\nx\nEnd Sub\n";
   // A file that need not exist, in a folder that need not either.
-  const char* const fileUri = "file://{dir}/sub%20dir/M.bas";
+  const char* const fileUri = "{uri}/sub%20dir/M.bas";
   const std::vector<std::pair<std::string, std::string>> twoInEditorConfig = {
       {".editorconfig", "root = true\n[*.bas]\nindent_size = 2\n"}};
   const Session sessions[] = {
@@ -523,7 +537,8 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
       {"an .editorconfig value vbfmt cannot use fails the request",
        {initialize(), open(module, fileUri), formatting(1, spaces(), fileUri)},
        {initialized(), published({}, 1, fileUri),
-        error(1, kRequestFailed, "{dir}/sub dir/M.bas: .editorconfig: indent_size = 99 is not a value vbfmt can use")},
+        error(1, kRequestFailed,
+              "{dir}{/}sub dir{/}M.bas: .editorconfig: indent_size = 99 is not a value vbfmt can use")},
        1,
        {{".editorconfig", "root = true\n[*.bas]\nindent_size = 99\n"}}},
   };
@@ -636,7 +651,7 @@ TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
       writeBytes(copy, source);
       const Outcome cli = runProgram(
           {.binary = VBFMT_BINARY, .args = {"--stdin-filename", copy.string()}, .folder = dir_, .input = source});
-      const std::string uri = "file://" + copy.string();
+      const std::string uri = fileUriOf(copy);
       const Outcome server =
           runProgram({.binary = VBFMT_BINARY,
                       .args = {"--lsp"},
