@@ -7,6 +7,7 @@
 
 #include "common/platform.h"
 #include "common/text.h"
+#include "files.h"
 #include "vbfmt/scan.h"
 
 std::string_view lastPart(std::string_view path) {
@@ -22,6 +23,24 @@ bool isSourceFileName(std::string_view path) {
   const std::string_view extension = name.substr(dot);
   return std::any_of(kExtensions.begin(), kExtensions.end(),
                      [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
+}
+
+std::vector<std::string> pathsOfOperands(
+    const std::vector<std::string>& operands, const std::vector<std::string>& excludes,
+    const std::function<void(const std::string& folder, std::vector<std::string>& found)>& walk) {
+  std::vector<std::string> found;
+  for (const std::string& operand : operands) {
+    if (operand != "-" && isExcluded(operand, excludes)) continue;
+    if (operand != "-" && isFolder(operand)) {
+      const std::size_t first = found.size();
+      walk(operand, found);
+      std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end());
+    } else {
+      // A file that cannot be read says so when it is read.
+      found.push_back(operand);
+    }
+  }
+  return found;
 }
 
 std::string_view temporaryFor(std::string_view name) {

@@ -1,11 +1,14 @@
 // The names and bytes vbfmt gives meaning to, the same on every system:
-// the names of Visual Basic source files, and the names and contents of
-// its own temporary files.
+// the names of Visual Basic source files, the paths its operands give, and
+// the names and contents of its own temporary files.
 #ifndef VBINDENT_CMD_VBFMT_FILE_NAMES_H_
 #define VBINDENT_CMD_VBFMT_FILE_NAMES_H_
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The last part of `path`, after its last separator.
 std::string_view lastPart(std::string_view path);
@@ -13,6 +16,13 @@ std::string_view lastPart(std::string_view path);
 // True if `path` names a Visual Basic source file by its extension: .bas,
 // .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
 bool isSourceFileName(std::string_view path);
+
+// The paths `operands` give, before a file reached twice is dropped: a
+// file (of any name) or "-" as it is, a folder as the paths `walk` adds for
+// it, in byte order, and nothing `excludes` matches (see files.h).
+std::vector<std::string> pathsOfOperands(
+    const std::vector<std::string>& operands, const std::vector<std::string>& excludes,
+    const std::function<void(const std::string& folder, std::vector<std::string>& found)>& walk);
 
 // A temporary file of vbfmt's is named ".NAME.vbfmt-XXXXXX": the name of
 // the file it replaces (cut short if it is long), the mark, and six

@@ -215,18 +215,10 @@ bool isFolder(const std::string& path) {
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors) {
-  std::vector<std::string> found;
-  for (const std::string& operand : operands) {
-    if (operand != "-" && isExcluded(operand, excludes)) continue;
-    if (operand != "-" && isFolder(operand)) {
-      const std::size_t first = found.size();
-      walkFolder(operand, separatorFor(operand), excludes, found, errors);
-      std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end());
-    } else {
-      // A file that cannot be read says so when it is read.
-      found.push_back(operand);
-    }
-  }
+  std::vector<std::string> found =
+      pathsOfOperands(operands, excludes, [&](const std::string& folder, std::vector<std::string>& paths) {
+        walkFolder(folder, separatorFor(folder), excludes, paths, errors);
+      });
   // A file reached twice (named twice, inside a folder also named, or
   // through a symbolic link) is handled once, where it is first reached.
   // The hard links of a file are names of their own, each handled: so
