@@ -210,10 +210,18 @@ Process startProgram(const Command& command) {
   startup.hStdError = errWrite;
   PROCESS_INFORMATION started{};
   const std::wstring folder = command.folder.wstring();
-  const BOOL ok =
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
-                     environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &started);
-  const DWORD startError = GetLastError();
+  // Wine now and then fails to start a program with an internal error
+  // that the next try does not meet; Windows itself does not.
+  BOOL ok = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5 && ok == 0; ++attempt) {
+    ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+    startError = ok != 0 ? 0 : GetLastError();
+    if (startError != ERROR_INTERNAL_ERROR) break;
+    Sleep(50);
+  }
   for (void** handle : {&input, &outWrite, &errWrite}) closeIfOpen(*handle);
   if (ok == 0) {
     ADD_FAILURE() << "CreateProcessW " << command.binary << ": error " << startError;
