@@ -55,6 +55,7 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
   Progress at{0, 0};
 
   std::string indentation;  // indentUnit, as many times as a line has needed
+  const std::size_t deepest = kMaxIndentUnits * indentUnit.size();
   int level = 0;
   bool continuation = false;
   while (at.read < code.size()) {
@@ -95,14 +96,19 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
     level = std::max(level, 0);  // surplus closers do not nest below zero
     if (trim(text).empty()) continue;
 
-    const std::size_t width = std::min(static_cast<std::size_t>(indent), kMaxIndentUnits) * indentUnit.size();
+    // The indentation grows as deeper lines need it, up to the deepest.
+    // (Taken from its size rather than from the constant bound, so that
+    // the compiler does not copy it with a string instruction, which costs
+    // more for the few bytes of most lines than a call to memcpy.)
+    const std::size_t wanted = static_cast<std::size_t>(indent) * indentUnit.size();
+    while (indentation.size() < wanted && indentation.size() < deepest) indentation.append(indentUnit);
+    const std::size_t width = std::min(wanted, indentation.size());
     const std::size_t head = separator.size() + width;
     if (at.written + head > from) {
       const std::size_t before = at.read;
       moveInputBack(code, at, from, head, inputSize);
       from += at.read - before;
     }
-    while (indentation.size() < width) indentation.append(indentUnit);
     char* const out = code.data() + at.written;
     std::memmove(out + head, code.data() + from, scan.size);
     std::memcpy(out, separator.data(), separator.size());
