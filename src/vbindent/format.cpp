@@ -112,7 +112,7 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
     char* const out = code.data() + at.written;
     std::memmove(out + head, code.data() + from, scan.size);
     std::memcpy(out, separator.data(), separator.size());
-    std::memcpy(out + separator.size(), indentation.data(), width);
+    std::char_traits<char>::copy(out + separator.size(), indentation.data(), width);
     at.written += head + scan.size;
   }
   code.resize(at.written);
