@@ -167,9 +167,9 @@ shape() {  # shape NAME BYTES: writes ./in.txt
   esac >in.txt
   set -o pipefail
 }
-for spec in long-line:50000000 empty-lines:10000000 continued:5000000 quotes:1000000 crs:20000000; do
-  name=${spec%%:*}
-  size=${spec#*:}
+for entry in long-line:50000000 empty-lines:10000000 continued:5000000 quotes:1000000 crs:20000000; do
+  name=${entry%%:*}
+  size=${entry#*:}
   shape "$name" $((size / 2))
   half=$(for ((i = 0; i < 5; i++)); do run vbindent; done | awk '{print $1}' | median)
   shape "$name" "$size"
