@@ -1,10 +1,11 @@
 // Helpers shared by the tests that run the built programs, the same on
-// every system: files read and written whole, and running a program to
-// its end.
+// every system: files read and written whole, running a program to its
+// end, and finding the other commands a case needs.
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -25,3 +26,5 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
 fs::path utf8Path(std::string_view text) { return {std::u8string(text.begin(), text.end())}; }
 
 Outcome runProgram(const Command& command) { return startProgram(command).wait(); }
+
+bool haveCommand(const std::string& name) { return std::system(("command -v " + name + " > /dev/null").c_str()) == 0; }

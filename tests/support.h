@@ -174,6 +174,10 @@ Process startProgram(const Command& command);
 // Runs the program of `command` to its end and returns how it ended.
 Outcome runProgram(const Command& command);
 
+// True if the shell finds the command `name` (such as patch or setfacl),
+// which some cases need beside the programs under test.
+bool haveCommand(const std::string& name);
+
 // A Command::prepareChild that limits the program's address space to
 // `bytes`. POSIX only.
 std::function<bool()> limitAddressSpace(std::size_t bytes);

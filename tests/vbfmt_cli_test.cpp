@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool haveCommand(const std::string& name) { return std::system(("command -v " + name + " > /dev/null").c_str()) == 0; }
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

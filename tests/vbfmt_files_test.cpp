@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -766,6 +767,7 @@ struct Fault {
   bool unprivileged = false;             // run as nobody
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool rootMakesFault = false;  // what `make` makes stays root's, run as nobody: only as root
+  const char* tool = nullptr;   // a command `make` runs; the case is not tried where it is missing
 };
 
 // Runs `command` in a shell; a test failure if it fails.
@@ -878,7 +880,8 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
        "^Permission denied; left unchanged$",
        true,
        RLIM_INFINITY,
-       true},
+       true,
+       "setfacl"},
       {"file whose group nobody may not give a file",
        [](const fs::path& folder) {
          const fs::path path = folder / "tree/sub/Group.bas";
@@ -904,7 +907,8 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
        "permitted\\); left unchanged$",
        true,
        RLIM_INFINITY,
-       true},
+       true,
+       "setfattr"},
       {"file with a second hard link outside the tree",
        [](const fs::path& folder) {
          makeFile(folder / "tree/sub/Linked.bas", kSimple);
@@ -942,6 +946,10 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
   for (std::size_t i = 0; i < faults.size(); ++i) {
     const Fault& fault = faults[i];
     SCOPED_TRACE(fault.what);
+    if (fault.tool != nullptr && !haveCommand(fault.tool)) {
+      std::printf("%s is not installed: '%s' not tried\n", fault.tool, fault.what);
+      continue;
+    }
     const fs::path folder = caseFolder("fault" + std::to_string(i));
     for (const GoodFile& file : goodFiles()) makeFile(folder / file.path, file.original);
     setModified(folder / "tree/Done.bas", kLongAgo);
