@@ -2,22 +2,18 @@
 #include "vbfmt/edits.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/text.h"
 #include "vbfmt/lineend.h"
+#include "vbfmt/scan.h"
 
 namespace {
 
 // The first line of `rest`, with its line end if it has one, cut off its
 // front; `breaks` says where lines end (see lineBreaksOf).
 std::string_view takeLineWithEnd(std::string_view& rest, LineBreaks breaks) {
-  const void* end = std::memchr(rest.data(), breaks == LineBreaks::kCr ? '\r' : '\n', rest.size());
-  const std::size_t size =
-      end == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const char*>(end) - rest.data()) + 1;
-  const std::string_view line = rest.substr(0, size);
-  rest.remove_prefix(size);
-  return line;
+  const SourceLine line = takeLine(rest, breaks);
+  return {line.text.data(), line.text.size() + line.end.size()};
 }
 
 bool isBlankOrLineEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }

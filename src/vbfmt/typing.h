@@ -14,6 +14,7 @@
 // line end), and nothing follows it: the blocks still open are open, and
 // faults are no matter. A blank line gets the blanks that a statement typed
 // on it would get; a line of the designer header keeps its own.
+// Precondition: the lines of `above` end at LF (or CR LF).
 std::string indentFromAbove(std::string_view above, std::string_view line, const Style& style);
 
 #endif  // VBINDENT_VBFMT_TYPING_H_
