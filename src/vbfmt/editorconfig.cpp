@@ -3,8 +3,6 @@
 
 #include <editorconfig/editorconfig.h>
 
-#include <string_view>
-
 #include "common/platform.h"
 
 namespace {
@@ -24,44 +22,27 @@ class Handle {
 
 }  // namespace
 
-namespace {
-
-// ---- Checking a file before the library opens it ----
-
-// Whether the .editorconfig `path` is there to be read: "" if it is not
-// there, kReadable if it is a regular file this process may read, or
-// else a one-line reason naming it. The library opens every .editorconfig
-// from the root down, and skips one it cannot open in silence (then a
-// whole tree is formatted in a style it does not want); one that is no
-// regular file, such as a FIFO, it would wait on for ever. A device is
-// not opened at all.
-constexpr std::string_view kReadable = "readable";
-
-std::string configFileState(const std::string& path) {
-  std::string reason;
-  switch (regularFileState(path, reason)) {
-    case FileState::kMissing:
-      return "";
-    case FileState::kReadable:
-      return std::string(kReadable);
-    case FileState::kUnreadable:
-      break;
-  }
-  return path + ": " + reason;
-}
-
-}  // namespace
-
+// Each .editorconfig is checked before the library opens it. The library
+// opens every .editorconfig from the root down, and skips one it cannot
+// open in silence (then a whole tree is formatted in a style it does not
+// want); one that is no regular file, such as a FIFO, it would wait on for
+// ever. A device is not opened at all.
 const EditorConfig::Folder& EditorConfig::folderState(const std::string& folder) {
   const auto known = folders_.find(folder);
   if (known != folders_.end()) return known->second;
   Folder state;
-  const std::string here = configFileState(joinPath(folder, ".editorconfig"));
   if (const std::string parent = parentFolder(folder); parent != folder) state = folderState(parent);
-  if (here == kReadable) {
-    state.anyConfig = true;
-  } else if (!here.empty() && state.problem.empty()) {
-    state.problem = here;
+  const std::string path = joinPath(folder, ".editorconfig");
+  std::string reason;
+  switch (regularFileState(path, reason)) {
+    case FileState::kMissing:
+      break;
+    case FileState::kReadable:
+      state.anyConfig = true;
+      break;
+    case FileState::kUnreadable:
+      if (state.problem.empty()) state.problem = path + ": " + reason;
+      break;
   }
   return folders_.emplace(folder, state).first->second;
 }
