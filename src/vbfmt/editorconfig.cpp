@@ -153,7 +153,8 @@ EditorConfig::Folder EditorConfig::readConfig(const std::string& folder, const s
       return state;
     case FileState::kTooLarge:
       state.kind = Folder::Kind::kProblem;
-      state.problem = path + ": larger than " + std::to_string(kLargestFile >> 20) + " MiB, more than an .editorconfig needs";
+      state.problem =
+          path + ": larger than " + std::to_string(kLargestFile >> 20) + " MiB, more than an .editorconfig needs";
       return state;
     case FileState::kUnreadable:
       state.kind = Folder::Kind::kProblem;

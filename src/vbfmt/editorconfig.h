@@ -53,10 +53,10 @@ class EditorConfig {
   std::string currentFolder_;
   std::mutex mutex_;
   std::map<std::string, Folder> folders_;
-  std::string privateFolder_;                      // made when first needed
-  std::string copyName_;                           // the name each copy has in it
+  std::string privateFolder_;                     // made when first needed
+  std::string copyName_;                          // the name each copy has in it
   std::map<std::string, std::string> copyRoots_;  // by the top folder with an .editorconfig
-  std::vector<std::string> made_;                  // files and folders made in it, in order
+  std::vector<std::string> made_;                 // files and folders made in it, in order
 };
 
 #endif  // VBINDENT_VBFMT_EDITORCONFIG_H_
