@@ -494,10 +494,11 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
   const std::vector<std::pair<std::string, std::string>> twoInEditorConfig = {
       {".editorconfig", "root = true\n[*.bas]\nindent_size = 2\n"}};
   // Documents 30,000 folders deep: below that .editorconfig, and in a
-  // folder that is not there, above which no .editorconfig is.
+  // folder that is not there, above which no .editorconfig is. A Windows
+  // path holds at most 32,767 characters.
   std::string deep;
   std::string deepPath;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < (kWindows ? 10000 : 30000); ++i) {
     deep += "a/";
     deepPath += kWindows ? "a\\" : "a/";
   }
