@@ -102,7 +102,8 @@ std::string tooLong() {
 EditorConfig::EditorConfig() : currentFolder_(currentFolder()) {}
 
 EditorConfig::~EditorConfig() {
-  for (auto made = made_.rbegin(); made != made_.rend(); ++made) removeEntry(*made);
+  // The deepest first, so that each folder is empty when it goes.
+  for (; !made_.empty(); made_.pop_back()) removeEntry(made_.back());
   if (!privateFolder_.empty()) removeEntry(privateFolder_);
 }
 
