@@ -493,6 +493,20 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
   const char* const fileUri = "{uri}/sub%20dir/M.bas";
   const std::vector<std::pair<std::string, std::string>> twoInEditorConfig = {
       {".editorconfig", "root = true\n[*.bas]\nindent_size = 2\n"}};
+  // Documents 30,000 folders deep: below that .editorconfig, and in a
+  // folder that is not there, above which no .editorconfig is. A Windows
+  // path holds at most 32,767 characters.
+  std::string deep;
+  std::string deepPath;
+  for (int i = 0; i < (kWindows ? 10000 : 30000); ++i) {
+    deep += "a/";
+    deepPath += kWindows ? "a\\" : "a/";
+  }
+  const std::string deepUri = "{uri}/" + deep + "M.bas";
+  const std::string deepMessage =
+      "{dir}{/}" + deepPath + "M.bas: path longer than 4096 bytes; the .editorconfig files above it are not looked up";
+  const std::string nowhereUri =
+      std::string(kWindows ? "file:///C:/nonexistent/" : "file:///nonexistent/") + deep + "M.bas";
   const Session sessions[] = {
       {"the request's options where nothing else says",
        {initialize(), open(module), formatting(1, spaces(3))},
@@ -541,6 +555,15 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
               "{dir}{/}sub dir{/}M.bas: .editorconfig: indent_size = 99 is not a value vbfmt can use")},
        1,
        {{".editorconfig", "root = true\n[*.bas]\nindent_size = 99\n"}}},
+      {"a document too deep below an .editorconfig fails the request",
+       {initialize(), open(module, deepUri), formatting(1, spaces(), deepUri)},
+       {initialized(), published({}, 1, deepUri), error(1, kRequestFailed, deepMessage.c_str())},
+       1,
+       twoInEditorConfig},
+      {"a document deep in a folder that is not there has the request's style",
+       {initialize(), open(module, nowhereUri), formatting(1, spaces(3), nowhereUri)},
+       {initialized(), published({}, 1, nowhereUri), result(1, edits({edit(range(1, 0, 1, 0), "   ")}))},
+       1},
   };
   for (const Session& session : sessions) check(session);
 }

@@ -499,6 +499,13 @@ TEST_F(TreeTest, UsageErrors) {
 
 TEST_F(CliTest, StdinFilenameNamesStandardInput) {
   const std::string unformatted = "Sub A()\r\nx = 1\r\nEnd Sub\r\n";
+  // Names of many folders: below the scratch folder's .editorconfig, and
+  // in a folder that is not there, above which no .editorconfig is. A
+  // Windows command line holds at most 32,767 characters.
+  std::string deep;
+  for (int i = 0; i < (kWindows ? 10000 : 25000); ++i) deep += kWindows ? "a\\" : "a/";
+  const std::string deepHere = "missing/" + deep + "m.bas";
+  const std::string deepNowhere = (kWindows ? "C:\\nonexistent\\" : "/nonexistent/") + deep + "m.bas";
   const struct {
     std::vector<std::string> args;
     std::string input;
@@ -520,10 +527,16 @@ TEST_F(CliTest, StdinFilenameNamesStandardInput) {
        "",
        "vbfmt: src/m.bas" + std::string(kBrokenFault) + "\n"},
       {{"--stdin-filename", "src/m.bas"}, kBroken, 2, kBroken, "vbfmt: src/m.bas" + std::string(kBrokenFault) + "\n"},
+      {{"--stdin-filename", deepHere},
+       unformatted,
+       2,
+       "",
+       "vbfmt: " + deepHere + ": path longer than 4096 bytes; the .editorconfig files above it are not looked up\n"},
+      {{"--stdin-filename", deepNowhere}, unformatted, 0, "Sub A()\r\n    x = 1\r\nEnd Sub\r\n", ""},
   };
   for (const auto& c : cases) {
     const Outcome outcome = run(c.args, c.input);
-    const std::string name = testing::PrintToString(c.args);
+    const std::string name = testing::PrintToString(c.args).substr(0, 300);
     EXPECT_EQ(outcome.status, c.status) << name;
     EXPECT_EQ(outcome.out, c.out) << name;
     EXPECT_EQ(outcome.err, c.err) << name;

@@ -925,6 +925,22 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
        {},
        "tree/conf/Conf.bas",
        "^/.*/tree/conf/\\.editorconfig: not a regular file$"},
+      {".editorconfig that links to a file of /proc that never ends",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/conf/Conf.bas", kSimple);
+         fs::create_symlink("/proc/self/pagemap", folder / "tree/conf/.editorconfig");
+       },
+       {},
+       "tree/conf/Conf.bas",
+       "^/.*/tree/conf/\\.editorconfig: larger than 1 MiB, more than an \\.editorconfig needs$"},
+      {".editorconfig larger than 1 MiB",
+       [](const fs::path& folder) {
+         makeFile(folder / "tree/conf/Conf.bas", kSimple);
+         makeFile(folder / "tree/conf/.editorconfig", "[*]\nindent_size = 2\n" + std::string(1 << 20, '#'));
+       },
+       {},
+       "tree/conf/Conf.bas",
+       "^/.*/tree/conf/\\.editorconfig: larger than 1 MiB, more than an \\.editorconfig needs$"},
       {".editorconfig that nobody may not read",
        [](const fs::path& folder) {
          makeFile(folder / "tree/conf/Conf.bas", kSimple);
@@ -988,6 +1004,42 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
     }
     EXPECT_EQ(after, expected);
   }
+}
+
+// An .editorconfig that another program swaps for a FIFO, back and forth,
+// while vbfmt reads it: a look at the name first, then an open that
+// blocks, would wait on the FIFO whenever the swap fell in between. Every
+// run ends, formatting the file or naming the FIFO.
+TEST_F(InPlaceSafetyTest, EditorconfigSwappedForAFifoIsNeverWaitedOn) {
+  const fs::path folder = caseFolder("swapped");
+  makeFile(folder / "conf/Conf.bas", kSimple);
+  makeFile(folder / "conf/.editorconfig", "root = true\n[*]\nindent_size = 4\n");
+  ASSERT_EQ(mkfifo((folder / "conf/fifo").c_str(), 0644), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    const std::string config = (folder / "conf/.editorconfig").string();
+    const std::string fifo = (folder / "conf/fifo").string();
+    while (!done) {
+      if (renameat2(AT_FDCWD, config.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  int formatted = 0;
+  for (int run = 0; run < 200; ++run) {
+    const Outcome outcome = runVbfmt(folder, {"conf/Conf.bas"}, {.timeout = 5s});
+    ASSERT_FALSE(outcome.timedOut) << "run " << run << " waited on the FIFO";
+    if (outcome.status == 0) {
+      EXPECT_EQ(outcome.out, kSimpleFormatted);
+      ++formatted;
+    } else {
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_TRUE(outcome.err.ends_with("/conf/.editorconfig: not a regular file\n")) << outcome.err;
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_GT(swaps, 200);
+  std::printf("%d of 200 runs read the .editorconfig, over %d swaps\n", formatted, swaps.load());
 }
 
 // A read-only file among many that change: all the others are formatted,

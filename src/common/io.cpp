@@ -17,11 +17,14 @@ std::optional<std::size_t> regularFileSize(int fd) {
   return static_cast<std::size_t>(info.st_size);
 }
 
-int readAll(int fd, std::string& text) {
+int readAll(int fd, std::string& text) { return readUpTo(fd, std::string::npos, text); }
+
+int readUpTo(int fd, std::size_t most, std::string& text) {
+  const std::size_t start = text.size();
   // Reading through a small buffer that stays in the cache costs less than
   // zero-filling the whole string to read into it.
   char chunk[std::size_t{1} << 16];
-  for (;;) {
+  while (text.size() - start <= most) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n == 0) return 0;
     if (n < 0) {
@@ -30,6 +33,7 @@ int readAll(int fd, std::string& text) {
     }
     text.append(chunk, static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 int writeAll(int fd, std::string_view bytes) {

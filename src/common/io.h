@@ -16,6 +16,12 @@ std::optional<std::size_t> regularFileSize(int fd);
 // errno of the read that failed.
 int readAll(int fd, std::string& text);
 
+// As readAll, but stops once `text` has grown by more than `most` bytes:
+// for a file that should be small, which might yet never end (some files
+// of /proc give bytes for ever). Reads whole chunks, so up to 64 KiB more
+// may be appended.
+int readUpTo(int fd, std::size_t most, std::string& text);
+
 // Writes all of `bytes` to `fd`. Returns 0, or the errno of the write that
 // failed.
 int writeAll(int fd, std::string_view bytes);

@@ -5,6 +5,7 @@
 #ifndef VBINDENT_COMMON_PLATFORM_H_
 #define VBINDENT_COMMON_PLATFORM_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,16 @@ void ignoreBrokenPipeSignal();
 // Windows the backslash too.
 bool isPathSeparator(char c);
 
+// The separator the system writes between the parts of a path.
+char pathSeparator();
+
 // True if `path` does not depend on the current folder: /x, and on Windows
 // C:\x, C:/x, \\server\share\x and \x.
 bool isAbsolutePath(std::string_view path);
+
+// How long the root of `path` is: / 1; on Windows C:\ 3, \\server\share\ to
+// the separator after the share, \ 1; 0 for a relative path.
+std::size_t rootLength(std::string_view path);
 
 // The folder that holds `path`, an absolute path; a root (/, C:\, \\server\share)
 // is its own.
@@ -56,11 +64,33 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // The current folder, or an empty string if it cannot be told.
 std::string currentFolder();
 
-// What is at `path`, for a file about to be read: nothing; a regular file
-// this process may open to read; or something else, with the reason it
-// cannot be read set in `reason` ("not a regular file" for a folder, a
-// FIFO or a device, which is not opened).
-enum class FileState { kMissing, kReadable, kUnreadable };
-FileState regularFileState(const std::string& path, std::string& reason);
+// What is at `path`, for a file about to be read whole: nothing (`path`
+// or a folder on the way to it is not there); a regular file, read; one
+// larger than the reader wants; or something else, with the reason it
+// cannot be read.
+enum class FileState { kMissing, kRead, kTooLarge, kUnreadable };
+
+// Reads the regular file `path` into `text` (emptied first), unless it
+// holds more than `most` bytes. A folder, a FIFO or a device is never read
+// ("not a regular file" in `reason`), nor waited on: the file is opened
+// once, without blocking, and it is what was opened that is checked, so a
+// FIFO swapped in after a look at the name cannot make the reader wait.
+FileState readSmallFile(const std::string& path, std::size_t most, std::string& text, std::string& reason);
+
+// True if `path` is a folder, or a link to one: a folder to look in.
+bool folderExists(const std::string& path);
+
+// ---- Private folders --------------------------------------------------------------
+
+// Makes a new folder, under the system's folder for temporary files, that
+// only this user may use. Returns its path, or an empty string.
+std::string makePrivateFolder();
+
+// Makes the folder `path`, which only this user may use. Returns 0, or the
+// errno of the failure (EEXIST when something is there already).
+int makeFolder(const std::string& path);
+
+// Removes the file or the empty folder `path`, if it can.
+void removeEntry(const std::string& path);
 
 #endif  // VBINDENT_COMMON_PLATFORM_H_

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "common/io.h"
 #include "common/platform.h"
 
 int openToRead(const std::string& path, bool nonBlocking) {
@@ -26,7 +29,11 @@ void ignoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool isPathSeparator(char c) { return c == '/'; }
 
+char pathSeparator() { return '/'; }
+
 bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+std::size_t rootLength(std::string_view path) { return path.starts_with('/') ? 1 : 0; }
 
 std::string parentFolder(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -44,7 +51,34 @@ std::string currentFolder() {
   return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : std::string();
 }
 
-FileState regularFileState(const std::string& path, std::string& reason) {
+namespace {
+
+// Reads the file open at `fd`, as readSmallFile does.
+FileState readOpenFile(int fd, std::size_t most, std::string& text, std::string& reason) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+    return FileState::kUnreadable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    return FileState::kUnreadable;
+  }
+  // Not the size fstat gives: some files of /proc say 0 and never end.
+  if (const int error = readUpTo(fd, most, text); error != 0) {
+    reason = std::strerror(error);
+    return FileState::kUnreadable;
+  }
+  return text.size() > most ? FileState::kTooLarge : FileState::kRead;
+}
+
+}  // namespace
+
+// A look at the name first keeps a device from being opened at all, as
+// opening some has effects of its own; but the name may be given another
+// file in between, so it is the descriptor that is checked after.
+FileState readSmallFile(const std::string& path, std::size_t most, std::string& text, std::string& reason) {
+  text.clear();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return FileState::kMissing;
@@ -57,9 +91,28 @@ FileState regularFileState(const std::string& path, std::string& reason) {
   }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileState::kMissing;
     reason = std::strerror(errno);
     return FileState::kUnreadable;
   }
+  const FileState state = readOpenFile(fd, most, text, reason);
   close(fd);
-  return FileState::kReadable;
+  if (state != FileState::kRead) text.clear();
+  return state;
 }
+
+bool folderExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string makePrivateFolder() {
+  const char* const folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  path = joinPath(path, "vbfmt-XXXXXX");
+  return mkdtemp(path.data()) != nullptr ? path : std::string();
+}
+
+int makeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
+
+void removeEntry(const std::string& path) { std::remove(path.c_str()); }

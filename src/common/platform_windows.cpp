@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "common/platform.h"
 #include "common/utf16.h"
@@ -20,20 +21,6 @@ bool isFolder(const std::wstring& path) {
 }
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// How long the root of `path` is: "C:\" 3, "\\server\share\" to the
-// separator after the share, "\" 1; 0 for a relative path.
-std::size_t rootLength(std::string_view path) {
-  if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isPathSeparator(path[2])) return 3;
-  if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
-    std::size_t parts = 0;
-    for (std::size_t i = 2; i < path.size(); ++i) {
-      if (isPathSeparator(path[i]) && ++parts == 2) return i + 1;
-    }
-    return path.size();
-  }
-  return !path.empty() && isPathSeparator(path[0]) ? 1 : 0;
-}
 
 }  // namespace
 
@@ -62,6 +49,20 @@ void ignoreBrokenPipeSignal() {}
 
 bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 
+std::size_t rootLength(std::string_view path) {
+  if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isPathSeparator(path[2])) return 3;
+  if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
+    std::size_t parts = 0;
+    for (std::size_t i = 2; i < path.size(); ++i) {
+      if (isPathSeparator(path[i]) && ++parts == 2) return i + 1;
+    }
+    return path.size();
+  }
+  return !path.empty() && isPathSeparator(path[0]) ? 1 : 0;
+}
+
+char pathSeparator() { return '\\'; }
+
 bool isAbsolutePath(std::string_view path) { return rootLength(path) > 0; }
 
 std::string parentFolder(const std::string& path) {
@@ -89,24 +90,78 @@ std::string currentFolder() {
   return toUtf8(folder);
 }
 
-FileState regularFileState(const std::string& path, std::string& reason) {
-  const std::wstring wide = toUtf16(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileState::kMissing;
-    reason = error == ERROR_ACCESS_DENIED ? std::strerror(EACCES) : "error " + std::to_string(error);
-    return FileState::kUnreadable;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+namespace {
+
+// Reads the file open at `file`, as readSmallFile does.
+FileState readOpenFile(HANDLE file, std::size_t most, std::string& text, std::string& reason) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     reason = "not a regular file";
     return FileState::kUnreadable;
   }
-  const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) {
-    reason = std::strerror(errno);
+  char chunk[std::size_t{1} << 16];
+  while (text.size() <= most) {
+    DWORD read = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
+      reason = "error " + std::to_string(GetLastError());
+      return FileState::kUnreadable;
+    }
+    if (read == 0) return FileState::kRead;
+    text.append(chunk, read);
+  }
+  return FileState::kTooLarge;
+}
+
+}  // namespace
+
+// The file is opened once, and the handle says what it is: a pipe or a
+// console is never read.
+FileState readSmallFile(const std::string& path, std::size_t most, std::string& text, std::string& reason) {
+  text.clear();
+  const std::wstring wide = toUtf16(path);
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileState::kMissing;
+    if (error == ERROR_ACCESS_DENIED) {
+      // Windows will not open a folder, and says only that access is denied.
+      reason = isFolder(wide) ? "not a regular file" : std::strerror(EACCES);
+    } else {
+      reason = "error " + std::to_string(error);
+    }
     return FileState::kUnreadable;
   }
-  _close(fd);
-  return FileState::kReadable;
+  const FileState state = readOpenFile(file, most, text, reason);
+  CloseHandle(file);
+  if (state != FileState::kRead) text.clear();
+  return state;
+}
+
+bool folderExists(const std::string& path) { return isFolder(toUtf16(path)); }
+
+// The user's own folder for temporary files is private to the user.
+std::string makePrivateFolder() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length == 0 || length >= folder.size()) return {};
+  folder.resize(length);
+  std::random_device device;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring path = folder + L"vbfmt-" + std::to_wstring(device());
+    if (CreateDirectoryW(path.c_str(), nullptr)) return toUtf8(path);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+int makeFolder(const std::string& path) {
+  if (CreateDirectoryW(toUtf16(path).c_str(), nullptr)) return 0;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+}
+
+void removeEntry(const std::string& path) {
+  const std::wstring wide = toUtf16(path);
+  if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
 }
