@@ -336,6 +336,13 @@ std::string loopingDirectoryChain() {
   return file;
 }
 
+// A compound file whose header counts four billion mini FAT sectors.
+std::string hugeSectorCount() {
+  std::string file = vbaProjectBin(kTwoModules);
+  file.replace(0x40, 4, "\xFF\xFF\xFF\xFF");
+  return file;
+}
+
 office::Limits smallParts() {
   office::Limits limits;
   limits.partBytes = 64 * 1024;
@@ -414,6 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"TruncatedCompoundFile", vbaProjectBin(kAllKinds).substr(0, 3000), {}, Refusal::kMalformed, ""},
         DocumentCase{"LoopingModuleChain", loopingModuleChain(), {}, Refusal::kMalformed, ""},
         DocumentCase{"LoopingDirectoryChain", loopingDirectoryChain(), {}, Refusal::kMalformed, ""},
+        DocumentCase{"SectorCountBeyondTheFile", hugeSectorCount(), {}, Refusal::kMalformed, "more sectors"},
         DocumentCase{"ZipBomb", zipBomb(), {}, Refusal::kTooLarge, "larger than 65536 bytes", smallParts()},
         DocumentCase{
             "TooManyModules", vbaProjectBin(kAllKinds), {}, Refusal::kMalformed, "more than 3 modules", fewModules()},

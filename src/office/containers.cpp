@@ -1,12 +1,18 @@
-// Zip packages through libzip and compound files through libolecf (over
-// libbfio's memory ranges, so that a part read from a zip needs no file).
+// Zip packages through libzip and compound files through libolecf (over a
+// libbfio handle on memory, so that a part read from a zip needs no file).
 #include "office/containers.h"
 
 #include <libolecf.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
 
 namespace office {
 namespace {
@@ -147,9 +153,106 @@ std::string_view folderOf(std::string_view part) {
   return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
 }
 
+// ---- libbfio -------------------------------------------------------------------
+// libolecf reads through a libbfio handle. libbfio's own memory range
+// (20170123, Debian 12's) reads past the end of its bytes when asked for a
+// sector at their end, so the handle here is a memory range of our own
+// whose reads stop at the end.
+
+struct MemoryRange {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t offset = 0;
+  bool open = false;
+};
+
+MemoryRange* rangeOf(intptr_t* handle) { return reinterpret_cast<MemoryRange*>(handle); }
+
+int freeRange(intptr_t** handle, libbfio_error_t** /*error*/) {
+  delete rangeOf(*handle);
+  *handle = nullptr;
+  return 1;
+}
+
+int cloneRange(intptr_t** destination, intptr_t* source, libbfio_error_t** /*error*/) {
+  *destination = reinterpret_cast<intptr_t*>(new (std::nothrow) MemoryRange(*rangeOf(source)));
+  return *destination != nullptr ? 1 : -1;
+}
+
+int openRange(intptr_t* handle, int /*flags*/, libbfio_error_t** /*error*/) {
+  rangeOf(handle)->open = true;
+  rangeOf(handle)->offset = 0;
+  return 1;
+}
+
+int closeRange(intptr_t* handle, libbfio_error_t** /*error*/) {
+  rangeOf(handle)->open = false;
+  return 0;
+}
+
+ssize_t readRange(intptr_t* handle, std::uint8_t* buffer, std::size_t size, libbfio_error_t** /*error*/) {
+  MemoryRange& range = *rangeOf(handle);
+  if (range.offset >= range.size) return 0;
+  const std::size_t n = std::min({size, range.size - range.offset, std::size_t{SSIZE_MAX}});
+  std::memcpy(buffer, range.bytes + range.offset, n);
+  range.offset += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t writeRange(intptr_t* /*handle*/, const std::uint8_t* /*buffer*/, std::size_t /*size*/,
+                   libbfio_error_t** /*error*/) {
+  return -1;
+}
+
+off64_t seekRange(intptr_t* handle, off64_t offset, int whence, libbfio_error_t** /*error*/) {
+  MemoryRange& range = *rangeOf(handle);
+  const auto size = static_cast<off64_t>(range.size);
+  const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(range.offset) : size;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  if (offset < -base || offset > std::numeric_limits<off64_t>::max() - base) return -1;
+  range.offset = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+
+int rangeExists(intptr_t* /*handle*/, libbfio_error_t** /*error*/) { return 1; }
+
+int rangeIsOpen(intptr_t* handle, libbfio_error_t** /*error*/) { return rangeOf(handle)->open ? 1 : 0; }
+
+int rangeSize(intptr_t* handle, size64_t* size, libbfio_error_t** /*error*/) {
+  *size = rangeOf(handle)->size;
+  return 1;
+}
+
+// A handle that reads `bytes`; null if it cannot be made.
+libbfio_handle_t* memoryHandle(std::string_view bytes) {
+  auto* range = new (std::nothrow) MemoryRange{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  if (range == nullptr) return nullptr;
+  libbfio_handle_t* handle = nullptr;
+  if (libbfio_handle_initialize(&handle, reinterpret_cast<intptr_t*>(range), freeRange, cloneRange, openRange,
+                                closeRange, readRange, writeRange, seekRange, rangeExists, rangeIsOpen, rangeSize,
+                                LIBBFIO_FLAG_IO_HANDLE_MANAGED | LIBBFIO_FLAG_IO_HANDLE_CLONE_BY_FUNCTION,
+                                nullptr) != 1) {
+    delete range;
+    return nullptr;
+  }
+  return handle;
+}
+
 // ---- libolecf -----------------------------------------------------------------
 
-std::string olecfMessage(libolecf_error_t*& error) {
+// A libolecf error, freed however the call that set it ended.
+struct OlecfError {
+  libolecf_error_t* error = nullptr;
+  OlecfError() = default;
+  OlecfError(const OlecfError&) = delete;
+  OlecfError& operator=(const OlecfError&) = delete;
+  ~OlecfError() {
+    if (error != nullptr) libolecf_error_free(&error);
+  }
+};
+
+std::string olecfMessage(OlecfError& failure) {
+  libolecf_error_t*& error = failure.error;
   std::array<char, 512> text{};
   if (error != nullptr) {
     libolecf_error_sprint(error, text.data(), text.size());
@@ -176,6 +279,28 @@ std::string libraryPath(std::string_view path) {
     if (c == '/') c = '\\';
   }
   return converted;
+}
+
+// Refuses a compound file whose header counts more FAT, mini FAT or DIFAT
+// sectors than the file holds. libolecf walks every sector a count names,
+// for a count of four billion too, which takes seconds of a hostile file's
+// reader; the counts are bounds the reader holds sizes to, no reading of
+// the tables, which is the library's.
+void checkSectorCounts(std::string_view bytes) {
+  const auto at = [bytes](std::size_t offset, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+  };
+  if (bytes.size() < 512) throw Refused{Refusal::kMalformed, "a compound file shorter than its header"};
+  const std::uint32_t shift = at(0x1E, 2);
+  if (shift != 9 && shift != 12) throw Refused{Refusal::kMalformed, "a compound file with a wrong sector size"};
+  const std::uint64_t sectors = bytes.size() >> shift;
+  for (const std::size_t count : {0x2C, 0x40, 0x48}) {
+    if (at(count, 4) > sectors) {
+      throw Refused{Refusal::kMalformed, "a compound file whose header counts more sectors than the file holds"};
+    }
+  }
 }
 
 }  // namespace
@@ -220,16 +345,14 @@ struct CompoundFile::Handles {
 };
 
 CompoundFile::CompoundFile(std::string_view bytes) : handles_(std::make_unique<Handles>()) {
-  libolecf_error_t* error = nullptr;
+  OlecfError error;
   handles_->fileBytes = bytes.size();
-  // libbfio takes a pointer to non-const bytes; it only reads them.
-  auto* start = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
-  if (libbfio_memory_range_initialize(&handles_->range, nullptr) != 1 ||
-      libbfio_memory_range_set(handles_->range, start, bytes.size(), nullptr) != 1 ||
-      libolecf_file_initialize(&handles_->file, &error) != 1) {
+  checkSectorCounts(bytes);
+  handles_->range = memoryHandle(bytes);
+  if (handles_->range == nullptr || libolecf_file_initialize(&handles_->file, &error.error) != 1) {
     throw Refused{Refusal::kMalformed, "the compound file cannot be opened: " + olecfMessage(error)};
   }
-  if (libolecf_file_open_file_io_handle(handles_->file, handles_->range, LIBOLECF_OPEN_READ, &error) != 1) {
+  if (libolecf_file_open_file_io_handle(handles_->file, handles_->range, LIBOLECF_OPEN_READ, &error.error) != 1) {
     libolecf_file_free(&handles_->file, nullptr);
     throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
   }
@@ -240,9 +363,9 @@ CompoundFile::~CompoundFile() = default;
 bool CompoundFile::has(std::string_view path) const {
   const std::string name = libraryPath(path);
   libolecf_item_t* item = nullptr;
-  libolecf_error_t* error = nullptr;
+  OlecfError error;
   const int found = libolecf_file_get_item_by_utf8_path(
-      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error);
+      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error.error);
   if (found == -1) throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
   Item owned(item);
   return found == 1;
@@ -251,15 +374,16 @@ bool CompoundFile::has(std::string_view path) const {
 std::string CompoundFile::read(std::string_view path, std::size_t maxBytes) const {
   const std::string name = libraryPath(path);
   libolecf_item_t* item = nullptr;
-  libolecf_error_t* error = nullptr;
+  OlecfError error;
   const int found = libolecf_file_get_item_by_utf8_path(
-      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error);
+      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error.error);
   if (found == -1) throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
   if (found == 0) throw Refused{Refusal::kMalformed, "stream " + std::string(path) + " is missing"};
   const Item owned(item);
   std::uint8_t type = 0;
   std::uint32_t size = 0;
-  if (libolecf_item_get_type(item, &type, &error) != 1 || libolecf_item_get_size(item, &size, &error) != 1) {
+  if (libolecf_item_get_type(item, &type, &error.error) != 1 ||
+      libolecf_item_get_size(item, &size, &error.error) != 1) {
     throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
   }
   if (type != LIBOLECF_ITEM_TYPE_STREAM) throw Refused{Refusal::kMalformed, std::string(path) + " is not a stream"};
@@ -276,7 +400,7 @@ std::string CompoundFile::read(std::string_view path, std::size_t maxBytes) cons
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = libolecf_stream_read_buffer(item, reinterpret_cast<std::uint8_t*>(bytes.data() + got),
-                                                  bytes.size() - got, &error);
+                                                  bytes.size() - got, &error.error);
     if (n < 0)
       throw Refused{Refusal::kMalformed, "stream " + std::string(path) + " cannot be read: " + olecfMessage(error)};
     if (n == 0) throw Refused{Refusal::kMalformed, "stream " + std::string(path) + " ends before its size"};
