@@ -67,10 +67,13 @@ void readDocument(std::string_view bytes) {
 
 // libolecf 20181231 (Debian 12's) leaks some of what it read (a sector
 // table, directory entries) when a file turns out damaged: faults of the
-// library, of a bounded size per document. The reader's own leaks are
-// still reported; so are the library objects it forgets to free, which it
-// holds in owners that free them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libolecf.so\n"; }
+// library, of a bounded size per document. Leaks of what the reader
+// allocates itself are still reported; a library object it forgot to free
+// would not be, which is why it holds each in an owner that frees it. The
+// sanitizer runtime calls this hook by its reserved name.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:libolecf.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -376,3 +376,13 @@ std::string workbookPackage(const std::string& project) {
       {"xl/vbaProject.bin", project},
   });
 }
+
+// libolecf 20181231 (Debian 12's) leaks some of what it read (a sector
+// table, directory entries) when a file turns out damaged, as the tests'
+// truncated and looping files are: faults of the library, of a bounded size
+// per document, which would fail the tests under LeakSanitizer. Leaks of
+// what the reader allocates itself are still reported. The sanitizer
+// runtime calls this hook by its reserved name.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:libolecf.so\n";
+}

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Chunks, DecompressRoundTrip,
                                          RoundTripCase{"ManyChunks", moduleText(100'000), false},
                                          RoundTripCase{"RunOfOneByte", std::string(10'000, 'a'), false},
                                          RoundTripCase{"IncompressibleChunk", noise(4096), true},
-                                         RoundTripCase{"IncompressibleChunks", noise(3 * 4096), true},
+                                         RoundTripCase{"IncompressibleChunks", noise(std::size_t{3} * 4096), true},
                                          RoundTripCase{"RawThenCompressed", noise(4096) + moduleText(5000), true}),
                          [](const auto& info) { return info.param.name; });
 
@@ -183,6 +183,7 @@ std::string dirRecord(std::uint16_t id, std::string_view data) {
 
 std::vector<TestModule> manyModules(int count) {
   std::vector<TestModule> modules;
+  modules.reserve(count);
   for (int i = 0; i < count; ++i) modules.push_back(module("M" + std::to_string(i), "Module=", "x"));
   return modules;
 }
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "beyond ASCII"},
         DirCase{"TooManyModules", dirOf(manyModules(11), true, false), {}, "more than 10 modules"},
         DirCase{"TooManyRecords",
-                std::string(6 * 1000, '\0') + dirOf(manyModules(10), false, false),
+                std::string(std::size_t{6} * 1000, '\0') + dirOf(manyModules(10), false, false),
                 {},
                 "more than 1000 records"}),
     [](const auto& info) { return info.param.name; });
@@ -294,7 +295,7 @@ TEST_P(Document, IsReadOrRefused) {
 // large for the mini stream.
 std::string bigSource() {
   std::string source = attributed("Main", "'");
-  return source + noise(3 * 4096 - source.size());
+  return source + noise(std::size_t{3} * 4096 - source.size());
 }
 
 const std::vector<TestModule> kAllKinds = {
@@ -317,7 +318,7 @@ std::string loopingModuleChain() {
   // The big stream lies after the FAT, directory, mini FAT and mini stream
   // sectors: find its first sector from its directory entry ("Main").
   const std::string name("M\0a\0i\0n\0\0\0", 10);
-  const std::size_t entry = file.find(name, 512 * (1 + kFirstDirectorySector));
+  const std::size_t entry = file.find(name, std::size_t{512} * (1 + kFirstDirectorySector));
   const auto start = static_cast<std::uint32_t>(static_cast<unsigned char>(file[entry + 116]) |
                                                 static_cast<unsigned char>(file[entry + 117]) << 8);
   const std::size_t second = fatEntryOffset(start + 1);
@@ -345,7 +346,7 @@ std::string hugeSectorCount() {
 
 office::Limits smallParts() {
   office::Limits limits;
-  limits.partBytes = 64 * 1024;
+  limits.partBytes = std::size_t{64} * 1024;
   return limits;
 }
 
@@ -475,11 +476,11 @@ TEST_P(RealWorkbook, ListsEveryModuleWithItsSource) {
       ASSERT_TRUE(at > 0 && m.source[at - 1] == '\r') << m.name << " byte " << at;
     }
   }
-  for (const auto& [name, kind] : c.some) {
+  for (const auto& expected : c.some) {
     const auto found = std::find_if(reading.project.modules.begin(), reading.project.modules.end(),
-                                    [&](const office::Module& m) { return m.name == name; });
-    ASSERT_NE(found, reading.project.modules.end()) << name;
-    EXPECT_EQ(found->kind, kind) << name;
+                                    [&](const office::Module& m) { return m.name == expected.first; });
+    ASSERT_NE(found, reading.project.modules.end()) << expected.first;
+    EXPECT_EQ(found->kind, expected.second) << expected.first;
   }
 }
 
