@@ -515,9 +515,26 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The fixture cut at every length a step apart: each is refused, read, or
-// read with no project, and never crashes or hangs.
-TEST(RealWorkbook, TruncatedAnywhereIsRefusedOrRead) {
+// A vbaProject part cut at every length a step apart: each cut is refused,
+// or read as the whole part is (a cut past the last sector that holds
+// data), and none crashes or hangs.
+TEST(Document, CompoundFileTruncatedAnywhereIsRefusedOrReadWhole) {
+  const std::string file = vbaProjectBin(kAllKinds);
+  const office::Reading whole = office::readProject(file);
+  ASSERT_FALSE(whole.error.has_value());
+  for (std::size_t size = 0; size < file.size(); size += 61) {
+    const office::Reading reading = office::readProject(std::string_view(file).substr(0, size));
+    if (reading.error) continue;
+    ASSERT_EQ(reading.project.modules.size(), whole.project.modules.size()) << "cut at " << size;
+    for (std::size_t i = 0; i < whole.project.modules.size(); ++i) {
+      EXPECT_EQ(reading.project.modules[i].source, whole.project.modules[i].source) << "cut at " << size;
+    }
+  }
+}
+
+// The fixture cut at every length a step apart: each is refused, and
+// none crashes or hangs.
+TEST(RealWorkbook, TruncatedAnywhereIsRefused) {
   const std::string workbook = readBytes(std::filesystem::path(OFFICE_FIXTURES_DIR) / "stdVBA-testBuilder.xlsm");
   ASSERT_FALSE(workbook.empty());
   std::size_t refused = 0;
