@@ -384,7 +384,7 @@ namespace {
 // Removes the temporary file `name` in `folder`, whose folder holds the
 // files `names`, if a run that stopped left it: no run has it open (each
 // keeps its own open, shared with none, while it exists), and it is but
-// for blanks the start of a file it may be named after. It is removed
+// for blanks and line ends the start of a file it may be named after. It is removed
 // through the handle that proved so, so that no run can take it meanwhile.
 void removeIfStale(const std::string& folder, const std::string& name, const std::vector<std::string>& names) {
   const std::string_view target = temporaryFor(name);
@@ -401,7 +401,7 @@ void removeIfStale(const std::string& folder, const std::string& name, const std
     std::string source;
     FileIdentity ignored;
     return named && readSourceFile(joinPath(folder, other), source, ignored).empty() &&
-           isBlankVariantOfStart(temporary, source);
+           isFormattedStartOf(temporary, source);
   });
   if (stale) {
     FILE_DISPOSITION_INFO remove{TRUE};
