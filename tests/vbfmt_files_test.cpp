@@ -6,7 +6,9 @@
 #include <fnmatch.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -86,6 +88,15 @@ Attributes attributesOf(const fs::path& path) {
     attributes[name] = value;
   }
   return attributes;
+}
+
+// A file's inode flags (chattr's), or -1 where its filesystem has none.
+int inodeFlagsOf(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int flags = -1;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
 }
 
 // True if `name` is that of one of vbfmt's temporary files.
@@ -1302,9 +1313,10 @@ TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
   EXPECT_FALSE(fs::exists(locked));
 }
 
-// Many runs at once over one folder, each rewriting one large file: none
-// removes another's temporary file, every file is formatted, and nothing
-// is left behind.
+// Many runs at once over one folder, each rewriting one large file, and
+// then each rewriting them all: none removes another's temporary file,
+// none fails on a file that another has just formatted as it would, every
+// file is formatted, and nothing is left behind.
 TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
   constexpr std::size_t kFiles = 24;
   const fs::path folder = caseFolder("together");
@@ -1329,11 +1341,24 @@ TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
       EXPECT_TRUE(readBytes(folder / ("File" + std::to_string(i) + ".bas")) == model.out) << i;
     }
     EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+
+    for (std::size_t i = 0; i < kFiles; ++i) makeFile(folder / ("File" + std::to_string(i) + ".bas"), source);
+    runs.clear();
+    for (int i = 0; i < 4; ++i) runs.push_back(startProgram(vbfmtCommand(folder, {"-i", "-j", "2", "."})));
+    for (Process& run : runs) {
+      const Outcome outcome = run.wait();
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, "");
+    }
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      EXPECT_TRUE(readBytes(folder / ("File" + std::to_string(i) + ".bas")) == model.out) << i;
+    }
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
   }
 }
 
-// Extended attributes and access control lists: a rewritten file keeps
-// them all, byte for byte, and its mode; no group gains a right.
+// Extended attributes, access control lists and inode flags: a rewritten
+// file keeps them all, byte for byte, and its mode; no group gains a right.
 TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
   const fs::path probe = caseFolder("probe") / "probe";
   makeFile(probe, "");
@@ -1359,11 +1384,22 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
        false},
       {"a default ACL on the folder, none on the file", 0600, "setfacl -d -m u:" + nobody + ":rwx FOLDER", false},
       {"run as nobody", 0660, "setfacl -m g:" + shared + ":r FILE && setfattr -n user.by -v nobody FILE", true},
+      {"inode flags: no dump, no access times", 0644, "chattr +d +A FILE", false},
+      {"inode flags and user attributes, run as nobody", 0640, "chattr +d FILE && setfattr -n user.tag -v 1 FILE",
+       true},
   };
+  // Inode flags are tried where the temporary folder's filesystem keeps
+  // them (ext4, XFS and Btrfs do; tmpfs keeps none of these).
+  const bool flagsKept = std::system(("chattr +d +A " + quoted(probe) + " 2>/dev/null").c_str()) == 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     if (c.asNobody && !runningAsRoot()) continue;
+    if (c.setup.find("chattr") != std::string::npos && !flagsKept) {
+      std::printf("the temporary folder's filesystem keeps no inode flags, or chattr (package e2fsprogs) is missing: "
+                  "'%s' not tried\n", c.what);
+      continue;
+    }
     const fs::path folder = caseFolder("attributes" + std::to_string(i));
     const fs::path path = folder / "Main.bas";
     makeFile(path, kMain, c.mode);
@@ -1375,6 +1411,7 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
     std::string setup = std::regex_replace(c.setup, std::regex("FILE"), quoted(path));
     shell(std::regex_replace(setup, std::regex("FOLDER"), quoted(folder)));
     const Attributes before = attributesOf(path);
+    const int flagsBefore = inodeFlagsOf(path);
     const struct stat info = statOf(path);
 
     const Outcome outcome = runVbfmt(folder, {"-i", "Main.bas"}, {.unprivileged = c.asNobody});
@@ -1386,6 +1423,7 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
     EXPECT_EQ(after.st_mode & 07777, info.st_mode & 07777);
     EXPECT_EQ(after.st_gid, info.st_gid);
     EXPECT_EQ(attributesOf(path), before);
+    EXPECT_EQ(inodeFlagsOf(path), flagsBefore);
   }
 }
 
