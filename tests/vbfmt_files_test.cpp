@@ -1068,12 +1068,15 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsModeAndOwner) {
   constexpr auto kSelf = static_cast<uid_t>(-1);
   constexpr auto kOwnGroup = static_cast<gid_t>(-1);
   const std::vector<Case> cases = {
-      {0644, kSelf, kOwnGroup, false},     {0640, kSelf, kOwnGroup, false},     {0755, kSelf, kOwnGroup, false},
-      {0600, kSelf, kOwnGroup, false},     {0604, kSelf, kOwnGroup, false},     {0664, kSelf, kOwnGroup, false},
-      {04755, kSelf, kOwnGroup, false},    {02755, kSelf, kOwnGroup, false},    {01644, kSelf, kOwnGroup, false},
-      {0200, 0, 0, false},                 {0640, kNobody, kNogroup, false},    {0660, 0, kNogroup, false},
-      {04750, kNobody, kNogroup, false},   {06770, kNobody, kNogroup, false},   {0640, kNobody, kSharedGroup, true},
-      {02770, kNobody, kSharedGroup, true}, {0644, kNobody, kNogroup, true},
+      {0644, kSelf, kOwnGroup, false},     {0640, kSelf, kOwnGroup, false},
+      {0755, kSelf, kOwnGroup, false},     {0600, kSelf, kOwnGroup, false},
+      {0604, kSelf, kOwnGroup, false},     {0664, kSelf, kOwnGroup, false},
+      {04755, kSelf, kOwnGroup, false},    {02755, kSelf, kOwnGroup, false},
+      {01644, kSelf, kOwnGroup, false},    {0200, 0, 0, false},
+      {0640, kNobody, kNogroup, false},    {0660, 0, kNogroup, false},
+      {04750, kNobody, kNogroup, false},   {06770, kNobody, kNogroup, false},
+      {0640, kNobody, kSharedGroup, true}, {02770, kNobody, kSharedGroup, true},
+      {0644, kNobody, kNogroup, true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -1165,15 +1168,17 @@ TEST_F(InPlaceSafetyTest, LinkStaysALinkAndItsTargetIsRewritten) {
       {"in the same folder", {{"Link.bas", "Target.bas"}}, "Target.bas", "Link.bas", ""},
       {"into another folder", {{"Link.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas", ""},
       {"absolute", {{"Link.bas", "/"}}, "real/Target.bas", "Link.bas", ""},
-      {"to a link",
-       {{"Link.bas", "Middle.bas"}, {"Middle.bas", "real/Target.bas"}},
-       "real/Target.bas",
-       "Link.bas",
+      {"to a link", {{"Link.bas", "Middle.bas"}, {"Middle.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas", ""},
+      {"named, out of the folder it is in",
+       {{"links/Link.bas", "../real/Target.txt"}},
+       "real/Target.txt",
+       "links/Link.bas",
        ""},
-      {"named, out of the folder it is in", {{"links/Link.bas", "../real/Target.txt"}}, "real/Target.txt",
-       "links/Link.bas", ""},
-      {"found in a folder, leading inside it", {{"tree/links/Link.bas", "../real/Target.txt"}}, "tree/real/Target.txt",
-       "tree", ""},
+      {"found in a folder, leading inside it",
+       {{"tree/links/Link.bas", "../real/Target.txt"}},
+       "tree/real/Target.txt",
+       "tree",
+       ""},
       {"found in a folder, absolute, leading inside it", {{"tree/Link.bas", "/"}}, "tree/real/Target.txt", "tree", ""},
       {"found in a folder, leading out of it",
        {{"links/Link.bas", "../real/Target.txt"}},
@@ -1396,8 +1401,10 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
     SCOPED_TRACE(c.what);
     if (c.asNobody && !runningAsRoot()) continue;
     if (c.setup.find("chattr") != std::string::npos && !flagsKept) {
-      std::printf("the temporary folder's filesystem keeps no inode flags, or chattr (package e2fsprogs) is missing: "
-                  "'%s' not tried\n", c.what);
+      std::printf(
+          "the temporary folder's filesystem keeps no inode flags, or chattr (package e2fsprogs) is missing: "
+          "'%s' not tried\n",
+          c.what);
       continue;
     }
     const fs::path folder = caseFolder("attributes" + std::to_string(i));

@@ -97,8 +97,7 @@ namespace {
 // copy-on-write, no dump, synchronous writes. Append-only and immutable
 // need privilege (and such files are never replaced); journalled data
 // needs it on ext4.
-constexpr int kCarriedFlags =
-    FS_NOATIME_FL | FS_COMPR_FL | FS_NOCOW_FL | FS_NODUMP_FL | FS_NOCOMP_FL | FS_SYNC_FL;
+constexpr int kCarriedFlags = FS_NOATIME_FL | FS_COMPR_FL | FS_NOCOW_FL | FS_NODUMP_FL | FS_NOCOMP_FL | FS_SYNC_FL;
 
 // True if `error` says a file or its filesystem has no inode flags.
 bool noFlags(int error) { return error == ENOTTY || error == ENOTSUP || error == EINVAL || error == ENOSYS; }

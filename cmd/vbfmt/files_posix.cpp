@@ -51,9 +51,9 @@ bool leadsToFileInside(const std::string& path, const Walk& walk) {
   struct stat info {};
   if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &info) != 0) return false;  // dangling
   const std::string_view target = resolved;
-  const bool inside = !walk.root.empty() && (walk.root == "/" || (target.starts_with(walk.root) &&
-                                                                  target.size() > walk.root.size() &&
-                                                                  target[walk.root.size()] == '/'));
+  const bool inside =
+      !walk.root.empty() && (walk.root == "/" || (target.starts_with(walk.root) && target.size() > walk.root.size() &&
+                                                  target[walk.root.size()] == '/'));
   if (!inside) {
     walk.notes.push_back(path + ": a symbolic link out of " + walk.operand + "; not followed");
     return false;
