@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
 
   std::vector<Source> sources;
   std::vector<std::string> problems;
-  for (const std::string& path : findSourceFiles(options.paths, {}, problems)) sources.push_back(load(path));
+  std::vector<std::string> notes;  // links out of the folders, passed over
+  for (const std::string& path : findSourceFiles(options.paths, {}, problems, notes)) sources.push_back(load(path));
   for (const std::string& problem : problems) std::fprintf(stderr, "vbagree: %s\n", problem.c_str());
   if (infer) {
     StyleTally tally;

@@ -6,7 +6,9 @@
 # growth with size, and hostile input shapes.
 # vbfmt: time and peak memory on a generated 100 MB file against the tr
 # copy; on a tree of 20 copies of a collection of real code, --check
-# against reading every file with cat and -i against cp -r.
+# against reading every file with cat, and -i against cp -r and against
+# the write-and-rename floor (bench/rewrite_floor.cpp: each file rewritten
+# through a new file renamed over it, and nothing else).
 # vbfmt --lsp: formatting a 1 MB module through the server against the
 # command line on the same text, and a keystroke's didChange with its
 # diagnostics in a module of 10,000 lines (bench/lsp_bench.cpp).
@@ -213,9 +215,13 @@ if [ -d "$collection" ]; then
   freshCopy() { rm -rf fresh copy; cp -r stripped fresh; }
   inPlace() { "$vbfmt" -i fresh; }
   copyTree() { cp -r stripped copy; }
+  rewriteFloor() { "$root/build-bench/bench/rewrite_floor" fresh; }
   pair freshCopy inPlace copyTree
   printf '    vbfmt -i %.3f s   cp -r %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
   verdict "-i at most 2 x cp -r ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 2")"
+  pair freshCopy inPlace rewriteFloor
+  printf '    vbfmt -i %.3f s   write-and-rename floor %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
+  verdict "-i at most 1.5 x the write-and-rename floor ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 1.5")"
   rm -rf tree stripped fresh copy
 else
   echo "== vbfmt: no collection at $collection; the tree benchmarks are skipped"

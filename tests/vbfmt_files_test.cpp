@@ -6,7 +6,9 @@
 #include <fnmatch.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -86,6 +88,15 @@ Attributes attributesOf(const fs::path& path) {
     attributes[name] = value;
   }
   return attributes;
+}
+
+// A file's inode flags (chattr's), or -1 where its filesystem has none.
+int inodeFlagsOf(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int flags = -1;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
 }
 
 // True if `name` is that of one of vbfmt's temporary files.
@@ -894,6 +905,36 @@ TEST_F(InPlaceSafetyTest, FaultsLeaveFilesAsTheyWereAndStopNothingElse) {
        true,
        RLIM_INFINITY,
        true},
+      {"file of another user that nobody may write, by its group",
+       [](const fs::path& folder) {
+         const fs::path path = folder / "tree/sub/Colleague.bas";
+         makeFile(path, kSimple);
+         ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+       },
+       {},
+       "tree/sub/Colleague.bas",
+       "^cannot give the new file its owner \\(Operation not permitted\\); left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true},
+      {"file of another user, mode 600, that an access control list lets nobody write, in a set-group-ID folder",
+       [](const fs::path& folder) {
+         const fs::path path = folder / "tree/shared/Granted.bas";
+         makeFile(path, kSimple);
+         ASSERT_EQ(chown((folder / "tree/shared").c_str(), kColleague, kSharedGroup), 0);
+         ASSERT_EQ(chmod((folder / "tree/shared").c_str(), 02777), 0);
+         ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+         shell("setfacl -m u:" + std::to_string(kNobody) + ":rw " + quoted(path));
+       },
+       {},
+       "tree/shared/Granted.bas",
+       "^cannot give the new file its owner \\(Operation not permitted\\); left unchanged$",
+       true,
+       RLIM_INFINITY,
+       true,
+       "setfacl"},
       {"file with an attribute nobody may not set",
        [](const fs::path& folder) {
          const fs::path path = folder / "tree/sub/Capable.bas";
@@ -1066,28 +1107,28 @@ TEST_F(InPlaceSafetyTest, ErrorInOneFileDoesNotStopTheOthers) {
 }
 
 // A rewritten file is a new file with the old one's permission bits
-// (set-ID and sticky bits too) and owner. Run as nobody, vbfmt cannot give
-// a file away; it keeps the file's group then, one nobody is in.
+// (set-ID and sticky bits too), owner and group. (Run as nobody, vbfmt
+// cannot give a file away: a file of another user is refused, see
+// FaultsLeaveFilesAsTheyWereAndStopNothingElse.)
 TEST_F(InPlaceSafetyTest, RewriteKeepsModeAndOwner) {
   struct Case {
     mode_t mode;
     uid_t owner;  // kSelf: whoever runs the tests
     gid_t group;
     bool asNobody;
-    uid_t ownerAfter;  // kSelf: the owner it had
   };
   constexpr auto kSelf = static_cast<uid_t>(-1);
   constexpr auto kOwnGroup = static_cast<gid_t>(-1);
   const std::vector<Case> cases = {
-      {0644, kSelf, kOwnGroup, false, kSelf},          {0640, kSelf, kOwnGroup, false, kSelf},
-      {0755, kSelf, kOwnGroup, false, kSelf},          {0600, kSelf, kOwnGroup, false, kSelf},
-      {0604, kSelf, kOwnGroup, false, kSelf},          {0664, kSelf, kOwnGroup, false, kSelf},
-      {04755, kSelf, kOwnGroup, false, kSelf},         {02755, kSelf, kOwnGroup, false, kSelf},
-      {01644, kSelf, kOwnGroup, false, kSelf},         {0200, 0, 0, false, kSelf},
-      {0640, kNobody, kNogroup, false, kSelf},         {0660, 0, kNogroup, false, kSelf},
-      {04750, kNobody, kNogroup, false, kSelf},        {06770, kNobody, kNogroup, false, kSelf},
-      {0640, kNobody, kSharedGroup, true, kSelf},      {02770, kNobody, kSharedGroup, true, kSelf},
-      {0664, kColleague, kSharedGroup, true, kNobody}, {02775, kColleague, kSharedGroup, true, kNobody},
+      {0644, kSelf, kOwnGroup, false},     {0640, kSelf, kOwnGroup, false},
+      {0755, kSelf, kOwnGroup, false},     {0600, kSelf, kOwnGroup, false},
+      {0604, kSelf, kOwnGroup, false},     {0664, kSelf, kOwnGroup, false},
+      {04755, kSelf, kOwnGroup, false},    {02755, kSelf, kOwnGroup, false},
+      {01644, kSelf, kOwnGroup, false},    {0200, 0, 0, false},
+      {0640, kNobody, kNogroup, false},    {0660, 0, kNogroup, false},
+      {04750, kNobody, kNogroup, false},   {06770, kNobody, kNogroup, false},
+      {0640, kNobody, kSharedGroup, true}, {02770, kNobody, kSharedGroup, true},
+      {0644, kNobody, kNogroup, true},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -1115,7 +1156,7 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsModeAndOwner) {
     const struct stat after = statOf(path);
     EXPECT_NE(after.st_ino, before.st_ino) << "not rewritten as a new file";
     EXPECT_EQ(after.st_mode & 07777, c.mode);
-    EXPECT_EQ(after.st_uid, c.ownerAfter == kSelf ? before.st_uid : c.ownerAfter);
+    EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
   }
@@ -1162,26 +1203,63 @@ TEST_F(InPlaceSafetyTest, UnchangedFileIsNotTouched) {
 }
 
 // A symbolic link to a file stays a link, to the same place, and the file
-// it leads to is rewritten, keeping its mode.
+// it leads to is rewritten, keeping its mode: a link named, wherever it
+// leads, and a link found in a folder named, if it leads to a file inside
+// that folder. A link found in a folder that leads out of it is passed
+// over, even to a file in the folder's style (a tree from elsewhere would
+// otherwise have files outside it rewritten), and -v says so.
 TEST_F(InPlaceSafetyTest, LinkStaysALinkAndItsTargetIsRewritten) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
     std::string target;                                      // the file the links lead to
     std::string operand;
+    std::string passedOver;  // what -v says of the links passed over; "" if the target is rewritten
   };
   const std::vector<Case> cases = {
-      {"in the same folder", {{"Link.bas", "Target.bas"}}, "Target.bas", "Link.bas"},
-      {"into another folder", {{"Link.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas"},
-      {"absolute", {{"Link.bas", "/"}}, "real/Target.bas", "Link.bas"},
-      {"to a link", {{"Link.bas", "Middle.bas"}, {"Middle.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas"},
-      {"found in a folder", {{"links/Link.bas", "../real/Target.txt"}}, "real/Target.txt", "links"},
+      {"in the same folder", {{"Link.bas", "Target.bas"}}, "Target.bas", "Link.bas", ""},
+      {"into another folder", {{"Link.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas", ""},
+      {"absolute", {{"Link.bas", "/"}}, "real/Target.bas", "Link.bas", ""},
+      {"to a link", {{"Link.bas", "Middle.bas"}, {"Middle.bas", "real/Target.bas"}}, "real/Target.bas", "Link.bas", ""},
+      {"named, out of the folder it is in",
+       {{"links/Link.bas", "../real/Target.txt"}},
+       "real/Target.txt",
+       "links/Link.bas",
+       ""},
+      {"found in a folder, leading inside it",
+       {{"tree/links/Link.bas", "../real/Target.txt"}},
+       "tree/real/Target.txt",
+       "tree",
+       ""},
+      {"found in a folder, absolute, leading inside it", {{"tree/Link.bas", "/"}}, "tree/real/Target.txt", "tree", ""},
+      {"found in a folder, leading out of it",
+       {{"links/Link.bas", "../real/Target.txt"}},
+       "real/Target.txt",
+       "links",
+       "vbfmt: links/Link.bas: a symbolic link out of links; not followed\n"},
+      {"found in a folder, absolute, leading out of it",
+       {{"links/Link.bas", "/"}},
+       "real/Target.txt",
+       "links/",
+       "vbfmt: links/Link.bas: a symbolic link out of links/; not followed\n"},
+      {"found in a folder, leading out of it through a link inside",
+       {{"links/A.bas", "B.bas"}, {"links/B.bas", "../real/Target.bas"}},
+       "real/Target.bas",
+       "links",
+       "vbfmt: links/A.bas: a symbolic link out of links; not followed\n"
+       "vbfmt: links/B.bas: a symbolic link out of links; not followed\n"},
+      {"found in a folder, leading out of it into a tree with a style of its own",
+       {{"tree/Module1.bas", "../victim/Module1.txt"}},
+       "victim/Module1.txt",
+       "tree",
+       "vbfmt: tree/Module1.bas: a symbolic link out of tree; not followed\n"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     const fs::path folder = caseFolder("link" + std::to_string(i));
     makeFile(folder / c.target, kMain, 0640);
+    makeFile(folder / "tree/.editorconfig", "root = true\n[*]\nend_of_line = cr\n");
     for (const auto& [link, holds] : c.links) {
       fs::create_directories((folder / link).parent_path());
       // "/" stands for the target's absolute path.
@@ -1189,13 +1267,19 @@ TEST_F(InPlaceSafetyTest, LinkStaysALinkAndItsTargetIsRewritten) {
     }
     const Snapshot before = snapshot(folder);
 
-    const Outcome outcome = runVbfmt(folder, {"-i", c.operand});
+    const bool followed = c.passedOver.empty();
+    std::vector<std::string> args = {"-i", c.operand};
+    if (!followed) args.emplace_back("-v");
+    const Outcome outcome = runVbfmt(folder, args);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, c.passedOver);
     const Snapshot after = snapshot(folder);
     Snapshot expected = before;
-    expected[c.target].bytes = kMainFormatted;
-    if (after.contains(c.target)) expected[c.target].modifiedNs = after.at(c.target).modifiedNs;
+    if (followed) {
+      const bool inTree = c.target.starts_with("tree/");
+      expected[c.target].bytes = inTree ? std::regex_replace(kMainFormatted, std::regex("\r\n"), "\r") : kMainFormatted;
+      if (after.contains(c.target)) expected[c.target].modifiedNs = after.at(c.target).modifiedNs;
+    }
     EXPECT_EQ(after, expected);
   }
 }
@@ -1218,8 +1302,9 @@ TEST_F(InPlaceSafetyTest, LongFileNameIsRewritten) {
 
 // What a run stopped before its rename left behind is removed by the next
 // -i run over that folder: a file of the temporary files' pattern, that no
-// run holds a lock on, and that is but for blanks the start of the file it
-// is named after (so that removing it loses nothing). Nothing else is.
+// run holds a lock on, and that is but for blanks and line ends the start of
+// the file it is named after (so that removing it loses nothing). Nothing
+// else is.
 TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
   const std::string longName = std::string(246, 'n') + ".bas";
   struct Case {
@@ -1234,10 +1319,16 @@ TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
       {"src/.Main.bas.vbfmt-000000", "", true},
       {"src/.Main.bas.vbfmt-Blanks", "Sub Main()\r\n      ", true},
       {"src/." + longName.substr(0, 241) + ".vbfmt-LongNm", "Sub Main()\r\n", true},
+      // Written with other line ends (end_of_line = lf, cr), cut anywhere.
+      {"src/.Main.bas.vbfmt-OtherE", "Sub Main()\n", true},
+      {"src/.Main.bas.vbfmt-LfEnds", "Sub Main()\n    x = 1\nEnd", true},
+      {"src/.Main.bas.vbfmt-CrEnds", "Sub Main()\r    x = 1\rEnd Sub\r", true},
       // A user's files that look like ours.
       {"src/.Main.bas.vbfmt-q1w2e3", "partly written", false},
       {"src/.Main.bas.vbfmt-MoreLn", kSimpleFormatted + "x\r\n", false},
-      {"src/.Main.bas.vbfmt-OtherE", "Sub Main()\n", false},
+      {"src/.Main.bas.vbfmt-OtherL", "Sub Main()\nx = 2\n", false},
+      {"src/.Main.bas.vbfmt-Joined", "Sub Main()\r\nx = 1End Sub\r\n", false},
+      {"src/.Main.bas.vbfmt-CutOff", "Sub Main()\r\nx = 1\r\nEnd Sub\r\n\r\n", false},
       {"src/.Other.bas.vbfmt-a1B2c3", kSimple, false},
       {"src/.Main.bas.vbfmt-a1B2c", kSimple, false},
       {"src/Main.bas.vbfmt-a1B2c3", kSimple, false},
@@ -1279,9 +1370,10 @@ TEST_F(InPlaceSafetyTest, StaleTemporariesAreRemoved) {
   EXPECT_FALSE(fs::exists(locked));
 }
 
-// Many runs at once over one folder, each rewriting one large file: none
-// removes another's temporary file, every file is formatted, and nothing
-// is left behind.
+// Many runs at once over one folder, each rewriting one large file, and
+// then each rewriting them all: none removes another's temporary file,
+// none fails on a file that another has just formatted as it would, every
+// file is formatted, and nothing is left behind.
 TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
   constexpr std::size_t kFiles = 24;
   const fs::path folder = caseFolder("together");
@@ -1306,11 +1398,24 @@ TEST_F(InPlaceSafetyTest, RunsAtOnceOverOneFolder) {
       EXPECT_TRUE(readBytes(folder / ("File" + std::to_string(i) + ".bas")) == model.out) << i;
     }
     EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
+
+    for (std::size_t i = 0; i < kFiles; ++i) makeFile(folder / ("File" + std::to_string(i) + ".bas"), source);
+    runs.clear();
+    for (int i = 0; i < 4; ++i) runs.push_back(startProgram(vbfmtCommand(folder, {"-i", "-j", "2", "."})));
+    for (Process& run : runs) {
+      const Outcome outcome = run.wait();
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, "");
+    }
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      EXPECT_TRUE(readBytes(folder / ("File" + std::to_string(i) + ".bas")) == model.out) << i;
+    }
+    EXPECT_EQ(temporariesUnder(folder), std::vector<fs::path>{});
   }
 }
 
-// Extended attributes and access control lists: a rewritten file keeps
-// them all, byte for byte, and its mode; no group gains a right.
+// Extended attributes, access control lists and inode flags: a rewritten
+// file keeps them all, byte for byte, and its mode; no group gains a right.
 TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
   const fs::path probe = caseFolder("probe") / "probe";
   makeFile(probe, "");
@@ -1336,11 +1441,24 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
        false},
       {"a default ACL on the folder, none on the file", 0600, "setfacl -d -m u:" + nobody + ":rwx FOLDER", false},
       {"run as nobody", 0660, "setfacl -m g:" + shared + ":r FILE && setfattr -n user.by -v nobody FILE", true},
+      {"inode flags: no dump, no access times", 0644, "chattr +d +A FILE", false},
+      {"inode flags and user attributes, run as nobody", 0640, "chattr +d FILE && setfattr -n user.tag -v 1 FILE",
+       true},
   };
+  // Inode flags are tried where the temporary folder's filesystem keeps
+  // them (ext4, XFS and Btrfs do; tmpfs keeps none of these).
+  const bool flagsKept = std::system(("chattr +d +A " + quoted(probe) + " 2>/dev/null").c_str()) == 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     if (c.asNobody && !runningAsRoot()) continue;
+    if (c.setup.find("chattr") != std::string::npos && !flagsKept) {
+      std::printf(
+          "the temporary folder's filesystem keeps no inode flags, or chattr (package e2fsprogs) is missing: "
+          "'%s' not tried\n",
+          c.what);
+      continue;
+    }
     const fs::path folder = caseFolder("attributes" + std::to_string(i));
     const fs::path path = folder / "Main.bas";
     makeFile(path, kMain, c.mode);
@@ -1352,6 +1470,7 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
     std::string setup = std::regex_replace(c.setup, std::regex("FILE"), quoted(path));
     shell(std::regex_replace(setup, std::regex("FOLDER"), quoted(folder)));
     const Attributes before = attributesOf(path);
+    const int flagsBefore = inodeFlagsOf(path);
     const struct stat info = statOf(path);
 
     const Outcome outcome = runVbfmt(folder, {"-i", "Main.bas"}, {.unprivileged = c.asNobody});
@@ -1363,6 +1482,7 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
     EXPECT_EQ(after.st_mode & 07777, info.st_mode & 07777);
     EXPECT_EQ(after.st_gid, info.st_gid);
     EXPECT_EQ(attributesOf(path), before);
+    EXPECT_EQ(inodeFlagsOf(path), flagsBefore);
   }
 }
 

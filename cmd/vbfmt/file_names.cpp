@@ -52,23 +52,23 @@ std::string_view temporaryFor(std::string_view name) {
   return name.substr(1, name.size() - 1 - tail.size());
 }
 
-bool isBlankVariantOfStart(std::string_view temporary, std::string_view source) {
-  const LineBreaks breaks = lineBreaksOf(source);
+bool isFormattedStartOf(std::string_view temporary, std::string_view source) {
+  const LineBreaks temporaryBreaks = lineBreaksOf(temporary);
+  const LineBreaks sourceBreaks = lineBreaksOf(source);
   while (!temporary.empty()) {
     if (source.empty()) return false;
-    const SourceLine line = takeLine(temporary, breaks);
-    const SourceLine original = takeLine(source, breaks);
+    const SourceLine line = takeLine(temporary, temporaryBreaks);
+    const SourceLine original = takeLine(source, sourceBreaks);
     if (!line.end.empty()) {
-      if (line.content != original.content || line.end != original.end) return false;
+      if (line.content != original.content) return false;
       continue;
     }
-    // The last line, perhaps cut short: after its blanks, the start of the
-    // line as formatted (its content and line end) or as copied whole.
-    const std::string_view cut = line.text.substr(countLeadingBlanks(line.text));
-    const std::string formatted = std::string(original.content).append(original.end);
-    std::string copied(original.text.substr(countLeadingBlanks(original.text)));
-    copied.append(original.end);
-    return std::string_view(formatted).starts_with(cut) || std::string_view(copied).starts_with(cut);
+    // The last line, perhaps cut short, even between the CR and LF of its
+    // line end: after its blanks, the start of the line with its blanks at
+    // the end, which trimming may drop.
+    std::string_view cut = line.text.substr(countLeadingBlanks(line.text));
+    if (cut.ends_with('\r')) cut.remove_suffix(1);
+    return original.text.substr(countLeadingBlanks(original.text)).starts_with(cut);
   }
   return true;
 }

@@ -34,10 +34,14 @@ inline constexpr std::size_t kTemporaryRandom = 6;
 // `name` is not ".NAME.vbfmt-XXXXXX".
 std::string_view temporaryFor(std::string_view name);
 
-// True if `temporary` is, but for the blanks at the ends of its lines, the
-// start of `source`: line by line the same content and line end, and a
-// last line cut short anywhere. What a run writes for `source` is so at
-// every moment, so a temporary file that is so loses nothing if removed.
-bool isBlankVariantOfStart(std::string_view temporary, std::string_view source);
+// True if `temporary` is, but for blanks and line ends, the start of
+// `source`: line by line the same content, each line with a line end of
+// any kind (the last line of `source` too, which may lack one), and a last
+// line cut short anywhere, if need be inside its line end. What a run
+// writes for `source` is so at every moment, whatever line ends and
+// trailing blanks its style asks for, so a temporary file that is so
+// loses nothing if removed. Each is cut into lines as its own line ends
+// say (see lineBreaksOf).
+bool isFormattedStartOf(std::string_view temporary, std::string_view source);
 
 #endif  // VBINDENT_CMD_VBFMT_FILE_NAMES_H_

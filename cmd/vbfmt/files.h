@@ -28,10 +28,15 @@ bool isFolder(const std::string& path);
 // Windows, with a backslash if the folder's path has one). A file reached
 // more than once is named once, where it is first reached; but each hard
 // link of a file with several is a name of its own.
+// A symbolic link found in a folder is followed only to a file inside
+// that folder: a link out of it, which a tree from elsewhere may hold to
+// have files outside it rewritten, is passed over and noted in `notes`
+// (for -v). A link named as an operand is followed wherever it leads.
 // Problems (a missing operand, a folder that cannot be read) are added to
-// `errors` as one-line messages.
+// `errors`; both as one-line messages.
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
-                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors);
+                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors,
+                                         std::vector<std::string>& notes);
 
 // ---- Reading ----------------------------------------------------------------
 
@@ -60,12 +65,14 @@ std::string readSourceFile(const std::string& path, std::string& text, FileIdent
 // Replaces the file `path` read as `read` with `text`: writes a temporary
 // file beside it (beside the target of a symbolic link, which stays a
 // link), gives it the original's owner and group, extended attributes,
-// access control list and mode, and renames it over the original. Left
-// alone: a read-only file (no write bit for its owner, even for root), a
-// file this process may not write, a file with several hard links, a file
-// whose group, attributes or access control list cannot be carried over,
-// and one that changed on disk since it was read. Returns an empty string,
-// or the reason the file was left as it was.
+// access control list, inode flags and mode, and renames it over the
+// original. Left alone: a read-only file (no write bit for its owner, even
+// for root), a file this process may not write, a file with several hard
+// links, a file whose owner, group, attributes, access control list or
+// inode flags cannot be carried over (a file of another user, unless run
+// as root), and one that changed on disk since it was read into anything
+// but `text` (which another run at once may have written). Returns an
+// empty string, or the reason the file was left as it was.
 std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read);
 
 // Removes the temporary files that runs stopped before they could rename

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -32,12 +33,50 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Adds the source files in `folder` and its subfolders to `files`.
-void walkFolder(const std::string& folder, const std::vector<std::string>& excludes, std::vector<std::string>& files,
-                std::vector<std::string>& errors) {
+// What a walk through the folder an operand names keeps track of.
+struct Walk {
+  const std::string& operand;  // the folder, as named
+  std::string root;            // the folder as the system resolves it; empty if it could not
+  const std::vector<std::string>& excludes;
+  std::vector<std::string>& files;
+  std::vector<std::string>& errors;
+  std::vector<std::string>& notes;
+};
+
+// True if the symbolic link `path`, met in `walk`, leads to a file (not a
+// folder) inside the walk's folder. A link out of it is noted: a tree from
+// elsewhere must not lead vbfmt to rewrite files outside it.
+bool leadsToFileInside(const std::string& path, const Walk& walk) {
+  char resolved[PATH_MAX];
+  struct stat info {};
+  if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &info) != 0) return false;  // dangling
+  const std::string_view target = resolved;
+  const bool inside =
+      !walk.root.empty() && (walk.root == "/" || (target.starts_with(walk.root) && target.size() > walk.root.size() &&
+                                                  target[walk.root.size()] == '/'));
+  if (!inside) {
+    walk.notes.push_back(path + ": a symbolic link out of " + walk.operand + "; not followed");
+    return false;
+  }
+  return !S_ISDIR(info.st_mode);
+}
+
+// The type of the entry `path` of a folder listing: the listing's own, or
+// lstat's where the filesystem gives none. DT_UNKNOWN if it is gone.
+unsigned char typeOf(const dirent& entry, const std::string& path) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return DT_UNKNOWN;
+  if (S_ISDIR(info.st_mode)) return DT_DIR;
+  if (S_ISLNK(info.st_mode)) return DT_LNK;
+  return S_ISREG(info.st_mode) ? DT_REG : DT_FIFO;  // DT_FIFO: any other kind of file
+}
+
+// Adds the source files in `folder` and its subfolders to `walk.files`.
+void walkFolder(const std::string& folder, const Walk& walk) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    errors.push_back(folder + ": " + reason(errno));
+    walk.errors.push_back(folder + ": " + reason(errno));
     return;
   }
   std::vector<std::string> folders;
@@ -45,27 +84,27 @@ void walkFolder(const std::string& folder, const std::vector<std::string>& exclu
     errno = 0;
     const dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      if (errno != 0) errors.push_back(folder + ": " + reason(errno));
+      if (errno != 0) walk.errors.push_back(folder + ": " + reason(errno));
       break;
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     std::string path = joinPath(folder, name);
-    if (isExcluded(path, excludes)) continue;
-    struct stat info {};
-    // A link to a folder is not followed, so that no walk goes round in
-    // circles; a link to a file is a file.
-    if (lstat(path.c_str(), &info) != 0) continue;  // gone since it was listed
-    if (S_ISDIR(info.st_mode)) {
+    if (isExcluded(path, walk.excludes)) continue;
+    const unsigned char type = typeOf(*entry, path);
+    if (type == DT_UNKNOWN) continue;  // gone since it was listed
+    if (type == DT_DIR) {
       if (!name.starts_with('.')) folders.push_back(std::move(path));
       continue;
     }
     if (!isSourceFileName(name)) continue;
-    if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) continue;
-    files.push_back(std::move(path));
+    // A link to a folder is not followed, so that no walk goes round in
+    // circles; a link to a file inside the walk's folder is a file.
+    if (type == DT_LNK && !leadsToFileInside(path, walk)) continue;
+    walk.files.push_back(std::move(path));
   }
   closedir(dir);
-  for (const std::string& sub : folders) walkFolder(sub, excludes, files, errors);
+  for (const std::string& sub : folders) walkFolder(sub, walk);
 }
 
 }  // namespace
@@ -86,10 +125,15 @@ bool isFolder(const std::string& path) {
 }
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
-                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors) {
-  std::vector<std::string> found = pathsOfOperands(
-      operands, excludes,
-      [&](const std::string& folder, std::vector<std::string>& paths) { walkFolder(folder, excludes, paths, errors); });
+                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors,
+                                         std::vector<std::string>& notes) {
+  std::vector<std::string> found =
+      pathsOfOperands(operands, excludes, [&](const std::string& folder, std::vector<std::string>& paths) {
+        char root[PATH_MAX];
+        const Walk walk{folder, realpath(folder.c_str(), root) != nullptr ? root : "", excludes, paths, errors, notes};
+        walkFolder(folder, walk);
+      });
+  std::sort(notes.begin(), notes.end());
   // A file reached twice (named twice, inside a folder also named, or
   // through a symbolic link) is handled once, where it is first reached.
   // The hard links of a file are names of their own, each handled: so
@@ -173,6 +217,24 @@ std::string leftUnchanged(std::string why) {
   return why;
 }
 
+// Opens the file `target` to read what it is, not following a link.
+int openOriginal(const std::string& target) {
+  return open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+}
+
+// The reason to give when the file `target` is no longer the one read:
+// none if it now holds exactly `text`, as when another run at once has
+// just written what this one would.
+std::string changedUnlessWritten(const std::string& target, std::string_view text) {
+  const int fd = openOriginal(target);
+  if (fd < 0) return std::string(kChanged);
+  std::string now;
+  const std::optional<std::size_t> size = regularFileSize(fd);
+  const bool written = size == text.size() && readAll(fd, now) == 0 && now == text;
+  close(fd);
+  return written ? "" : std::string(kChanged);
+}
+
 // ---- Rights (POSIX) ----
 
 // Returns an empty string if this process may write the file `path` by
@@ -182,42 +244,53 @@ std::string mayWrite(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? "" : reason(errno);
 }
 
-// Gives the file open at `fd` the owner and group of `read`. Only root
-// may give a file away: others keep the file themselves, and fail when
-// they may not give it the file's group, as its rights would then go to
-// another group. Returns an empty string, or the reason.
-std::string giveOwnerAndGroup(int fd, const FileIdentity& read) {
+// Gives the file open at `fd`, made as `made`, the owner and group of
+// `read`. Only root may give a file away: a file that is not the
+// caller's is refused rather than made theirs, as its new owner could
+// change its rights and its access control list would name them. Others
+// fail too when they may not give it the file's group, as its rights
+// would then go to another group. Returns an empty string, or the reason.
+std::string giveOwnerAndGroup(int fd, const FileIdentity& read, const struct stat& made) {
+  if (made.st_uid == read.owner && made.st_gid == read.group) return {};
   if (fchown(fd, read.owner, read.group) == 0) return {};
-  if (errno == EPERM && fchown(fd, static_cast<uid_t>(-1), read.group) == 0) return {};
   const int error = errno;
-  if (error == EPERM) return leftUnchanged("cannot give the new file its group (" + reason(error) + ")");
-  return reason(error);
+  if (error != EPERM) return reason(error);
+  const std::string_view what = made.st_uid != read.owner ? "owner" : "group";
+  return leftUnchanged("cannot give the new file its " + std::string(what) + " (" + reason(error) + ")");
 }
 
 // Writes `text` to `temporary`, the file that is to replace the one open
-// at `original`, read as `read`, and gives it what the original has. The
-// owner and the mode come after the text, and the set-ID bits last:
-// writing and changing the owner both clear them. The new file stays
-// mode 600 until it has the original's access control list, so that it
-// never gives anyone more than the original did. Returns "" or the reason.
+// at `original`, read as `read`, and gives it what the original has. Inode
+// flags come before the text, as some only take on an empty file; the
+// owner and the mode after it, and the set-ID bits last: writing and
+// changing the owner both clear them. The new file stays mode 600 until it
+// has the original's access control list, so that it never gives anyone
+// more than the original did. What the original lacks is not copied: most
+// files have no attributes, no access control list and no flags. Returns
+// "" or the reason.
 std::string writeTemporary(TemporaryFile& temporary, std::string_view text, int original, const FileIdentity& read) {
   const int fd = temporary.descriptor();
-  std::string failure;
-  if (const int error = writeAll(fd, text)) failure = reason(error);
-  if (failure.empty()) failure = giveOwnerAndGroup(fd, read);
-  if (failure.empty()) failure = leftUnchanged(copyExtendedAttributes(original, fd));
-  if (failure.empty()) failure = leftUnchanged(copyPermissions(original, fd));
+  std::string failure = leftUnchanged(copyInodeFlags(original, fd));
+  if (failure.empty()) {
+    if (const int error = writeAll(fd, text)) failure = reason(error);
+  }
+  if (failure.empty()) failure = giveOwnerAndGroup(fd, read, temporary.made());
+  const AttributeKinds kinds = failure.empty() ? attributeKindsOf(original) : AttributeKinds{};
+  if (failure.empty() && kinds.others) failure = leftUnchanged(copyExtendedAttributes(original, fd));
+  // A new file may have an access control list of its own, from its
+  // folder's default one.
+  if (failure.empty() && (kinds.accessControlList || attributeKindsOf(fd).accessControlList)) {
+    failure = leftUnchanged(copyPermissions(original, fd));
+  }
   if (failure.empty() && fchmod(fd, read.mode & 07777) != 0) failure = reason(errno);
   const int closed = temporary.closeForWriting();
   if (failure.empty() && closed != 0) failure = reason(closed);
   return failure;
 }
 
-// Why the file open at `fd`, `target`, read as `read`, is not to be
-// replaced, or an empty string.
-std::string refusalOf(int fd, const std::string& target, const FileIdentity& read) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !identityOf(info).sameFile(read)) return std::string(kChanged);
+// Why the file `target`, which is as `info` says, is not to be replaced,
+// or an empty string.
+std::string refusalOf(const struct stat& info, const std::string& target) {
   if ((info.st_mode & S_IWUSR) == 0) return "read-only file; left unchanged";
   // A new file renamed over one name of several would part them.
   if (info.st_nlink > 1) {
@@ -227,27 +300,41 @@ std::string refusalOf(int fd, const std::string& target, const FileIdentity& rea
   return leftUnchanged(mayWrite(target));
 }
 
+// True if the file `target` is still the one read as `read`.
+bool isStill(const std::string& target, const FileIdentity& read) {
+  struct stat info {};
+  return stat(target.c_str(), &info) == 0 && identityOf(info).sameFile(read);
+}
+
 }  // namespace
 
 std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read) {
-  const std::string target = resolvedPath(path);
+  // Most paths name no link: they are resolved only when they are one.
   // The original stays open, so that what is checked and carried over is
   // the file that is replaced.
-  const int original = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-  if (original < 0) return errno == ENOENT || errno == ELOOP ? std::string(kChanged) : reason(errno);
-  std::string failure = refusalOf(original, target, read);
+  std::string target = path;
+  int original = openOriginal(target);
+  if (original < 0 && errno == ELOOP) {
+    target = resolvedPath(path);
+    original = openOriginal(target);
+  }
+  if (original < 0) return errno == ENOENT || errno == ELOOP ? changedUnlessWritten(target, text) : reason(errno);
+  struct stat info {};
+  if (fstat(original, &info) != 0 || !identityOf(info).sameFile(read)) {
+    close(original);
+    return changedUnlessWritten(target, text);
+  }
+  std::string failure = refusalOf(info, target);
   TemporaryFile temporary;
   if (failure.empty()) failure = temporary.create(folderOf(target), lastPart(target));
   if (failure.empty()) failure = writeTemporary(temporary, text, original, read);
-  // The file may still have changed while the new text was written.
-  struct stat info {};
-  if (failure.empty() && (stat(target.c_str(), &info) != 0 || !identityOf(info).sameFile(read))) {
-    failure = kChanged;
-  }
-  if (failure.empty() && rename(temporary.path().c_str(), target.c_str()) != 0) failure = reason(errno);
-  if (failure.empty()) temporary.keep();
   close(original);
-  return failure;
+  if (!failure.empty()) return failure;
+  // The file may still have changed while the new text was written.
+  if (!isStill(target, read)) return changedUnlessWritten(target, text);
+  if (rename(temporary.path().c_str(), target.c_str()) != 0) return reason(errno);
+  temporary.keep();
+  return {};
 }
 
 void removeStaleTemporaries(const std::vector<std::string>& paths) {

@@ -142,6 +142,22 @@ std::string fullPath(const std::string& path) {
   return toUtf8(full);
 }
 
+// The path of the file or folder `path` finally names, past any link or
+// junction, as Windows gives it (\\?\C:\x as C:\x, \\?\UNC\server\share\x as
+// \\server\share\x); empty if it cannot be told.
+std::string finalPathOf(const std::string& path) {
+  const Handle file(openToInspect(path));
+  if (!file.valid()) return {};
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(file.get(), resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= resolved.size()) return {};
+  resolved.resize(length);
+  if (resolved.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + toUtf8(std::wstring_view(resolved).substr(8));
+  if (resolved.starts_with(L"\\\\?\\")) return toUtf8(std::wstring_view(resolved).substr(4));
+  return toUtf8(resolved);
+}
+
 // ---- Finding files -----------------------------------------------------------
 
 // The separator to join names to `folder` with: a backslash if the user
@@ -157,9 +173,36 @@ std::string joinWith(std::string_view folder, std::string_view name, char separa
 
 bool has(DWORD attributes, DWORD flag) { return (attributes & flag) != 0; }
 
-// Adds the source files in `folder` and its subfolders to `files`.
-void walkFolder(const std::string& folder, char separator, const std::vector<std::string>& excludes,
-                std::vector<std::string>& files, std::vector<std::string>& errors) {
+// What a walk through the folder an operand names keeps track of.
+struct Walk {
+  const std::string& operand;  // the folder, as named
+  char separator;              // to join names to folders with
+  std::string root;            // the folder as Windows resolves it; empty if it could not
+  const std::vector<std::string>& excludes;
+  std::vector<std::string>& files;
+  std::vector<std::string>& errors;
+  std::vector<std::string>& notes;
+};
+
+// True if the link `path` to a file, met in `walk`, leads to a file inside
+// the walk's folder. A link out of it is noted: a tree from elsewhere must
+// not lead vbfmt to rewrite files outside it.
+bool leadsToFileInside(const std::string& path, const Walk& walk) {
+  const std::string target = finalPathOf(path);
+  if (target.empty()) return false;  // dangling
+  const std::string& root = walk.root;
+  const bool inside = !root.empty() && target.size() > root.size() && target.starts_with(root) &&
+                      (isPathSeparator(root.back()) || isPathSeparator(target[root.size()]));
+  if (!inside) walk.notes.push_back(path + ": a symbolic link out of " + walk.operand + "; not followed");
+  return inside;
+}
+
+// Adds the source files in `folder` and its subfolders to `walk.files`.
+void walkFolder(const std::string& folder, const Walk& walk) {
+  const char separator = walk.separator;
+  const std::vector<std::string>& excludes = walk.excludes;
+  std::vector<std::string>& files = walk.files;
+  std::vector<std::string>& errors = walk.errors;
   WIN32_FIND_DATAW found{};
   const Search search(folder, found);
   if (!search.valid()) {
@@ -185,12 +228,12 @@ void walkFolder(const std::string& folder, char separator, const std::vector<std
       continue;
     }
     if (!isSourceFileName(name)) continue;
-    // A link to a file is a file, if it leads to one.
-    if (has(attributes, FILE_ATTRIBUTE_REPARSE_POINT) && !Handle(openToInspect(path)).valid()) continue;
+    // A link to a file inside the walk's folder is a file.
+    if (has(attributes, FILE_ATTRIBUTE_REPARSE_POINT) && !leadsToFileInside(path, walk)) continue;
     files.push_back(std::move(path));
   } while (search.next(found));
   if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) errors.push_back(folder + ": " + reason(error));
-  for (const std::string& sub : folders) walkFolder(sub, separator, excludes, files, errors);
+  for (const std::string& sub : folders) walkFolder(sub, walk);
 }
 
 }  // namespace
@@ -214,11 +257,14 @@ bool isFolder(const std::string& path) {
 }
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
-                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors) {
+                                         const std::vector<std::string>& excludes, std::vector<std::string>& errors,
+                                         std::vector<std::string>& notes) {
   std::vector<std::string> found =
       pathsOfOperands(operands, excludes, [&](const std::string& folder, std::vector<std::string>& paths) {
-        walkFolder(folder, separatorFor(folder), excludes, paths, errors);
+        const Walk walk{folder, separatorFor(folder), finalPathOf(folder), excludes, paths, errors, notes};
+        walkFolder(folder, walk);
       });
+  std::sort(notes.begin(), notes.end());
   // A file reached twice (named twice, inside a folder also named, or
   // through a symbolic link) is handled once, where it is first reached.
   // The hard links of a file are names of their own, each handled: so
@@ -283,17 +329,8 @@ std::string folderOf(const std::string& path) {
 std::string resolvedPath(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(toUtf16(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)) return path;
-  const Handle file(openToInspect(path));
-  if (!file.valid()) return path;
-  std::wstring resolved(32768, L'\0');
-  const DWORD length =
-      GetFinalPathNameByHandleW(file.get(), resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= resolved.size()) return path;
-  resolved.resize(length);
-  // \\?\C:\x is C:\x, and \\?\UNC\server\share\x is \\server\share\x.
-  if (resolved.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + toUtf8(std::wstring_view(resolved).substr(8));
-  if (resolved.starts_with(L"\\\\?\\")) return toUtf8(std::wstring_view(resolved).substr(4));
-  return toUtf8(resolved);
+  std::string resolved = finalPathOf(path);
+  return resolved.empty() ? path : resolved;
 }
 
 // Six random letters and digits for a temporary file's name.
@@ -384,7 +421,7 @@ namespace {
 // Removes the temporary file `name` in `folder`, whose folder holds the
 // files `names`, if a run that stopped left it: no run has it open (each
 // keeps its own open, shared with none, while it exists), and it is but
-// for blanks the start of a file it may be named after. It is removed
+// for blanks and line ends the start of a file it may be named after. It is removed
 // through the handle that proved so, so that no run can take it meanwhile.
 void removeIfStale(const std::string& folder, const std::string& name, const std::vector<std::string>& names) {
   const std::string_view target = temporaryFor(name);
@@ -401,7 +438,7 @@ void removeIfStale(const std::string& folder, const std::string& name, const std
     std::string source;
     FileIdentity ignored;
     return named && readSourceFile(joinPath(folder, other), source, ignored).empty() &&
-           isBlankVariantOfStart(temporary, source);
+           isFormattedStartOf(temporary, source);
   });
   if (stale) {
     FILE_DISPOSITION_INFO remove{TRUE};

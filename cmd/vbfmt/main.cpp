@@ -259,10 +259,14 @@ int vbfmtMain(int argc, char** argv) {
 
   int status = 0;
   std::vector<std::string> problems;
-  const std::vector<std::string> files = findSourceFiles(options.paths, options.excludes, problems);
+  std::vector<std::string> notes;
+  const std::vector<std::string> files = findSourceFiles(options.paths, options.excludes, problems, notes);
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "vbfmt: %s\n", problem.c_str());
     status = kFailure;
+  }
+  if (options.verbose) {
+    for (const std::string& note : notes) std::fprintf(stderr, "vbfmt: %s\n", note.c_str());
   }
   if (options.mode == Mode::kInPlace) removeStaleTemporaries(files);
 

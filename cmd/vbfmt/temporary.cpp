@@ -43,10 +43,10 @@ bool tryLockFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 // prove anything with locks there.
 bool locksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
 
-// True if `path` still names the file open at `fd`.
-bool namesFile(const std::string& path, int fd) {
+// True if `path` still names the file open at `fd`; sets `open` to what
+// that file is.
+bool namesFile(const std::string& path, int fd, struct stat& open) {
   struct stat named {};
-  struct stat open {};
   return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
 }
@@ -63,7 +63,7 @@ bool readRegularFile(const std::string& path, std::string& text) {
 
 // True if the temporary file `name` in `folder`, whose folder holds the
 // files `names`, was left by a run that stopped: no run holds its lock, and
-// it is but for blanks the start of a file it may be named after. Removes
+// it is but for blanks and line ends the start of a file it may be named after. Removes
 // it then, still holding its lock, so that no run can take it meanwhile.
 void removeIfStale(const std::string& folder, const std::string& name, const std::vector<std::string>& names) {
   const std::string_view target = temporaryFor(name);
@@ -79,9 +79,9 @@ void removeIfStale(const std::string& folder, const std::string& name, const std
     const bool stale = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
       const bool named = other == target || (cut && other.starts_with(target) && temporaryFor(other).empty());
       std::string source;
-      return named && readRegularFile(joinPath(folder, other), source) && isBlankVariantOfStart(temporary, source);
+      return named && readRegularFile(joinPath(folder, other), source) && isFormattedStartOf(temporary, source);
     });
-    if (stale && namesFile(path, fd)) unlink(path.c_str());
+    if (stale && namesFile(path, fd, info)) unlink(path.c_str());
   }
   close(fd);
 }
@@ -105,7 +105,7 @@ std::string TemporaryFile::create(const std::string& folder, std::string_view na
     }
     const int error = lockFile(fd_);
     if (error != 0 && !locksUnsupported(error)) return std::strerror(error);
-    if (namesFile(path_, fd_)) break;
+    if (namesFile(path_, fd_, made_)) break;
     close(fd_);
     fd_ = -1;
     path_.clear();

@@ -3,11 +3,13 @@
 // gone (their names in file_names.h). A run holds
 // a lock on each of its temporary files for as long as it exists, so a
 // file that no one holds a lock on was left by a run that stopped; and a
-// file is only taken for one of ours when its bytes are, but for blanks at
-// the ends of lines, the start of the file it is named after, so that
-// removing it loses nothing.
+// file is only taken for one of ours when its bytes are, but for blanks and
+// line ends, the start of the file it is named after, so that removing it
+// loses nothing.
 #ifndef VBINDENT_CMD_VBFMT_TEMPORARY_H_
 #define VBINDENT_CMD_VBFMT_TEMPORARY_H_
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -29,6 +31,8 @@ class TemporaryFile {
   // The descriptor to write through, or -1 once closed.
   int descriptor() const { return fd_; }
   const std::string& path() const { return path_; }
+  // What the file was when made: its owner, group and mode.
+  const struct stat& made() const { return made_; }
 
   // Closes the descriptor written through, keeping the lock. Returns 0, or
   // the errno that closing reported (a write that failed late).
@@ -41,13 +45,14 @@ class TemporaryFile {
   std::string path_;
   int fd_ = -1;
   int lock_ = -1;  // a second descriptor of the same open file, which holds the lock
+  struct stat made_ {};
   bool kept_ = false;
 };
 
 // Removes from `folder` the temporary files that runs stopped before they
 // could rename them left behind: those no run holds a lock on, whose bytes
-// are but for blanks the start of the file they are named after. Never
-// fails: what cannot be proved stale, or removed, stays.
+// are but for blanks and line ends the start of the file they are named
+// after. Never fails: what cannot be proved stale, or removed, stays.
 void removeStaleTemporariesIn(const std::string& folder);
 
 #endif  // VBINDENT_CMD_VBFMT_TEMPORARY_H_
