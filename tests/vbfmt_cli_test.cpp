@@ -463,7 +463,7 @@ TEST_F(CliTest, WideTextIsRefusedByEveryAction) {
   };
   for (const auto& [name, bytes, reason] : files) {
     write(name, bytes);
-    const std::string message = "vbfmt: " + name + ": " + reason;
+    const std::string message = std::string("vbfmt: ").append(name).append(": ").append(reason);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{name},
                                                {"-i", name},
