@@ -14,10 +14,12 @@ struct NulColumns {
   std::array<std::size_t, 4> bytes{};
 
   explicit NulColumns(std::string_view sample) {
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-      ++bytes[i % 4];
-      nuls[i % 4] += sample[i] == '\0' ? 1 : 0;
+    std::size_t i = 0;
+    for (; i + 4 <= sample.size(); i += 4) {
+      for (std::size_t k = 0; k < 4; ++k) nuls[k] += sample[i + k] == '\0' ? 1 : 0;
     }
+    for (std::size_t k = 0; i + k < sample.size(); ++k) nuls[k] += sample[i + k] == '\0' ? 1 : 0;
+    for (std::size_t k = 0; k < 4; ++k) bytes[k] = (sample.size() + 3 - k) / 4;
   }
 
   // NUL in more than half the bytes at offsets `a` and `b` (mod 4) together.
