@@ -102,9 +102,11 @@ TEST(EncodingByShapeTest, NulBetweenTheCharactersTellsUtf16AndUtf32) {
       // would take for line ends and indentation.
       {utf16le(U"s = \"\u0A20\u090A\"\r\n"), MarkedEncoding::kUtf16LittleEndian},
       {utf16be(U"s = \"\u0A20\u090A\"\r\n"), MarkedEncoding::kUtf16BigEndian},
-      // U+0000 in a string puts NUL at offsets 10 and 11 in UTF-16LE, and
-      // U+4E00 one at an even offset: still not UTF-32.
+      // U+0000 in a string puts NUL at offsets 10 and 11 in UTF-16LE, as
+      // UTF-32LE has them: still not UTF-32.
       {utf16le(U"x = \"\0\"\r\n"sv), MarkedEncoding::kUtf16LittleEndian},
+      // U+4E00 has a NUL low byte, at the offsets where the characters
+      // below U+0100 have none.
       {utf16le(U"Sub A()\r\n  s = \"\u4E00\u4E00\"\r\nEnd Sub\r\n"), MarkedEncoding::kUtf16LittleEndian},
       {utf32le(U"Sub A()\r\n  s = \"\u4E00\u4E00\"\r\nEnd Sub\r\n"), MarkedEncoding::kUtf32LittleEndian},
       // Cyrillic comments between the code: more than half the characters

@@ -49,8 +49,8 @@ MarkedEncoding markedEncoding(std::string_view source) {
 MarkedEncoding encodingByShape(std::string_view source) {
   const NulColumns columns(source.substr(0, std::min(source.size(), kShapeSample)));
   // UTF-32 first, each of its two NUL columns on its own: UTF-16LE has
-  // NUL at offsets 3 too, and at half of offsets 2 and 3 together once a
-  // character such as U+4E00 puts one more at offset 2.
+  // NUL at most offsets 3 too, and at more than half of offsets 2 and 3
+  // together once a U+0000 in a string puts one at offset 2.
   if (columns.mostlyNul(2, 2) && columns.mostlyNul(3, 3) && columns.rarelyNul(0, 0)) {
     return MarkedEncoding::kUtf32LittleEndian;
   }
