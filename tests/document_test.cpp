@@ -192,4 +192,27 @@ TEST(FormatDocument, KeepFileStyleJudgesBlankLinesByTheFileStyle) {
   EXPECT_EQ(result.text, source);
 }
 
+// Text in UTF-16 is refused, forced or not and under any settings, and
+// comes back as it was; a result that held a refusal holds none once a
+// file of 8-bit text is formatted into it.
+TEST(FormatDocument, RefusesTextThatIsNotEightBit) {
+  std::string utf16;
+  for (const char c : std::string_view("Sub A()\r\nx = 1\r\nEnd Sub")) utf16 += std::string{c, '\0'};
+  const Settings settings = {.endOfLine = EndOfLine::kCrLf, .finalNewline = FinalNewline::kInsert};
+  FormatResult result;
+  formatDocument("Sub A()\nx\n", settings, false, result);
+  ASSERT_FALSE(result.faults.empty());
+  for (const std::string& source : {utf16, "\xFF\xFE" + utf16}) {
+    for (const bool force : {false, true}) {
+      formatDocument(source, settings, force, result);
+      EXPECT_EQ(result.text, source);
+      EXPECT_TRUE(result.refusal.starts_with("UTF-16LE text, by ")) << result.refusal;
+      EXPECT_TRUE(result.faults.empty());
+    }
+  }
+  formatDocument("Sub A()\nx\nEnd Sub", settings, false, result);
+  EXPECT_EQ(result.text, "Sub A()\r\n    x\r\nEnd Sub\r\n");
+  EXPECT_EQ(result.refusal, "");
+}
+
 }  // namespace

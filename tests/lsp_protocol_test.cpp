@@ -344,6 +344,9 @@ TEST_F(LspSessionTest, DocumentsAndDiagnostics) {
 }
 
 TEST_F(LspSessionTest, Formatting) {
+  const std::string utf16le("S\0u\0b\0 \0A\0(\0)\0\n\0x\0\n\0E\0n\0d\0 \0S\0u\0b\0\n\0", 36);
+  const char* const utf16Refused =
+      "UTF-16LE text, by the NUL bytes in its characters; vbfmt formats only 8-bit text and UTF-8";
   const Json rangeRequest =
       request(1, "textDocument/rangeFormatting",
               {{"textDocument", document()}, {"range", range(3, 0, 5, 0)}, {"options", spaces()}});
@@ -393,6 +396,15 @@ TEST_F(LspSessionTest, Formatting) {
         published({diagnostic(range(0, 0, 0, 7), "'Sub' is never closed"),
                    diagnostic(range(1, 4, 1, 13), "'If' is never closed")}),
         result(1, edits({edit(range(3, 0, 3, 0), "    ")}))},
+       1},
+      {"text in UTF-16, which an editor read as 8-bit: every formatting request fails with vbfmt's words",
+       {initialize(), open(utf16le), formatting(1),
+        request(2, "textDocument/rangeFormatting",
+                {{"textDocument", document()}, {"range", range(0, 0, 2, 0)}, {"options", spaces()}}),
+        request(3, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(1, 0)}, {"ch", "\n"}, {"options", spaces()}})},
+       {initialized(), published(), error(1, kRequestFailed, utf16Refused), error(2, kRequestFailed, utf16Refused),
+        error(3, kRequestFailed, utf16Refused)},
        1},
       {"other characters typed change nothing",
        {initialize(), open(kTyping),

@@ -441,19 +441,36 @@ TEST_F(CliTest, HardLinksAreNamedAndLeftAlone) {
   EXPECT_EQ(check.out, "tree/h1.bas\ntree/h2.bas\n");
 }
 
-// A file in UTF-16 or UTF-32 is refused by every action, with status 2, and
-// left as it was; printed, it comes back unchanged.
+// A file in UTF-16 or UTF-32, with a byte order mark or without, is
+// refused by every action, with status 2, and left as it was; printed, it
+// comes back unchanged.
 TEST_F(CliTest, WideTextIsRefusedByEveryAction) {
-  std::string utf16 = "\xFF\xFE";
+  std::string utf16;
   for (const char c : std::string_view("Sub A()\r\nx = 1\r\nEnd Sub\r\n")) utf16 += std::string{c, '\0'};
-  const std::string utf32 = std::string("\xFF\xFE\0\0S\0\0\0\n\0\0\0", 12);
-  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"w.bas", utf16}, {"w32.bas", utf32}}) {
+  std::string utf32be;
+  for (const char c : std::string_view("Sub A()\r\nEnd Sub\r\n")) utf32be += std::string{'\0', '\0', '\0', c};
+  const std::string byMark = " text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8\n";
+  const std::string byShape = " text, by the NUL bytes in its characters; vbfmt formats only 8-bit text and UTF-8\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string reason;
+  } files[] = {
+      {"w.bas", "\xFF\xFE" + utf16, "UTF-16LE" + byMark},
+      {"w32.bas", std::string("\xFF\xFE\0\0S\0\0\0\n\0\0\0", 12), "UTF-32LE" + byMark},
+      {"bare16.bas", utf16, "UTF-16LE" + byShape},
+      {"bare32.bas", utf32be, "UTF-32BE" + byShape},
+  };
+  for (const auto& [name, bytes, reason] : files) {
     write(name, bytes);
-    const std::string encoding = name == "w.bas" ? "UTF-16LE" : "UTF-32LE";
-    std::string message = "vbfmt: " + name + ": ";
-    message.append(encoding).append(" text, by its byte order mark; vbfmt formats only 8-bit text and UTF-8\n");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {name}, {"-i", name}, {"--check", name}, {"--diff", name}, {"--infer", name}}) {
+    const std::string message = std::string("vbfmt: ").append(name).append(": ").append(reason);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{name},
+                                               {"-i", name},
+                                               {"-i", "--final-newline=insert", "--end-of-line=crlf", "--force", name},
+                                               {"--check", name},
+                                               {"--diff", name},
+                                               {"--infer", name}}) {
       const Outcome outcome = run(args);
       const std::string what = testing::PrintToString(args);
       EXPECT_EQ(outcome.status, 2) << what;

@@ -44,20 +44,23 @@ val sourceRoom(Playground& playground, double size) {
   return val(emscripten::typed_memory_view(static_cast<std::size_t>(size), data));
 }
 
-// {text, faults, internalError}
+// {text, faults, internalError, refusal}; the refusal is "" for text vbfmt
+// formats.
 val format(Playground& playground, bool force) {
   const FormatResult& result = playground.format(force);
   val out = val::object();
   out.set("text", bytesOf(result.text));
   out.set("faults", faultsOf(result.faults));
   out.set("internalError", result.internalError);
+  out.set("refusal", result.refusal);
   return out;
 }
 
-// {faults, lines, kept, settings}
+// {refusal, faults, lines, kept, settings}
 val infer(const Playground& playground) {
   const Inference inference = playground.infer();
   val out = val::object();
+  out.set("refusal", inference.refusal);
   out.set("faults", faultsOf(inference.faults));
   out.set("lines", static_cast<double>(inference.lines));
   out.set("kept", static_cast<double>(inference.kept));

@@ -121,37 +121,59 @@
   // ---- Lines and their ends ---------------------------------------------------
   // A textarea holds LF line ends only, so the source pane shows the lines
   // and each line's own end (LF or CR LF) is kept aside; a CR that ends no
-  // line is shown as U+240D, which a textarea keeps. After an edit, the
-  // lines before and after the edited ones keep their ends, and new lines
-  // take the end most lines have.
+  // line is shown as U+240D, which a textarea keeps. That mark is the
+  // page's, not the text's: each line is also kept as the file has it,
+  // and an edit is mapped back onto those lines, so that a real U+240D
+  // stays itself and a CR stays a CR wherever nothing was typed. Typed or
+  // pasted, U+240D is that character. After an edit, the lines before and
+  // after the edited ones keep their ends, and new lines take the end most
+  // lines have.
 
   const LONE_CR = '\u240d';
 
-  // {lines, ends}: ends[i] follows lines[i]; the last line has none.
+  // {lines, raw, ends}: lines[i] as shown, raw[i] as the file has it;
+  // ends[i] follows them, and the last line has none.
   function toShown(text) {
-    const lines = text.split('\n');
+    const raw = text.split('\n');
     const ends = [];
-    for (let i = 0; i + 1 < lines.length; ++i) {
-      if (lines[i].endsWith('\r')) {
-        lines[i] = lines[i].slice(0, -1);
+    for (let i = 0; i + 1 < raw.length; ++i) {
+      if (raw[i].endsWith('\r')) {
+        raw[i] = raw[i].slice(0, -1);
         ends.push('\r\n');
       } else {
         ends.push('\n');
       }
     }
-    for (let i = 0; i < lines.length; ++i) {
-      if (lines[i].includes('\r')) lines[i] = lines[i].replaceAll('\r', LONE_CR);
-    }
-    return {lines, ends};
+    const lines = raw.map((line) => line.includes('\r') ? line.replaceAll('\r', LONE_CR) : line);
+    return {lines, raw, ends};
   }
 
   function fromShown(shown) {
     const parts = [];
-    shown.lines.forEach((line, i) => {
-      parts.push(line.includes(LONE_CR) ? line.replaceAll(LONE_CR, '\r') : line);
+    shown.raw.forEach((line, i) => {
+      parts.push(line);
       if (i < shown.ends.length) parts.push(shown.ends[i]);
     });
     return parts.join('');
+  }
+
+  // The lines of `value`, an edit of what `old` ({lines, raw}) shows, as
+  // shown and as the file will have them: what stayed before and after the
+  // edit is the file's, what was typed is itself. A shown line and its
+  // raw one differ only in CRs shown as U+240D, one character for one.
+  function linesAfterEdit(old, value) {
+    const before = old.lines.join('\n');
+    const limit = Math.min(before.length, value.length);
+    let start = 0;
+    while (start < limit && before.charCodeAt(start) === value.charCodeAt(start)) ++start;
+    let end = 0;
+    while (end < limit - start &&
+           before.charCodeAt(before.length - 1 - end) === value.charCodeAt(value.length - 1 - end)) {
+      ++end;
+    }
+    const raw = old.raw.join('\n');
+    const edited = raw.slice(0, start) + value.slice(start, value.length - end) + raw.slice(raw.length - end);
+    return {lines: value.split('\n'), raw: edited.split('\n')};
   }
 
   function usualEnd(ends) {
@@ -234,10 +256,10 @@
   const state = {
     bytes: new Uint8Array(0),  // the source, as its file holds it
     encoding: 'Windows-1252',
-    shown: {lines: [''], ends: []},  // the source as the source pane shows it
+    shown: {lines: [''], raw: [''], ends: []},  // the source as the source pane shows it
     lost: 0,  // characters the last edit could not write in the encoding
     name: DEFAULT_NAME,
-    result: null,  // {text, faults, internalError} of the last format
+    result: null,  // {text, faults, internalError, refusal} of the last format
     took: undefined,  // how long it took, in milliseconds
     internalError: false,  // the last result broke the library's promise
     notice: '',  // what went wrong with the last file or link
@@ -301,7 +323,7 @@
     clearTimeout(state.editPending);
     state.editPending = null;
     const wasEmpty = state.bytes.length === 0;
-    const shown = {lines: sourceArea.value.split('\n')};
+    const shown = linesAfterEdit(state.shown, sourceArea.value);
     shown.ends = endsAfterEdit(state.shown, shown.lines);
     const text = fromShown(shown);
     if (wasEmpty) state.encoding = fitsAnsi(text) ? 'Windows-1252' : 'UTF-8';
@@ -377,8 +399,20 @@
     });
   }
 
+  // The faults of the last result as the list shows them, in vbfmt's words
+  // without its name: a refusal of the whole text first, then those of
+  // lines, which have their line's number.
+  function faultItems() {
+    const {faults, refusal} = state.result;
+    const items = refusal ? [{text: `${state.name}: ${refusal}`}] : [];
+    for (const fault of faults) {
+      items.push({line: fault.line, text: `${state.name}:${fault.line}: ${decode(fault.message, 'UTF-8')}`});
+    }
+    return items;
+  }
+
   function render(took) {
-    const {text, faults, internalError} = state.result;
+    const {text, faults, internalError, refusal} = state.result;
     const before = linesOf(decode(state.bytes, state.encoding));
     const after = linesOf(decode(text, state.encoding));
     const faultLines = new Set(faults.map((fault) => fault.line));
@@ -398,17 +432,28 @@
     fillPane(resultPane, after, kinds);
     $('changes').textContent = `${changed} of ${before.length} lines change`;
 
-    faultList.replaceChildren(...faults.map((fault) => {
+    const items = faultItems();
+    faultList.replaceChildren(...items.map((fault) => {
       const item = document.createElement('li');
-      item.dataset.line = String(fault.line);
-      item.tabIndex = 0;
-      item.textContent = `${state.name}:${fault.line}: ${decode(fault.message, 'UTF-8')}`;
+      if (fault.line !== undefined) {
+        item.dataset.line = String(fault.line);
+        item.tabIndex = 0;
+      }
+      item.textContent = fault.text;
       return item;
     }));
-    $('fault-box').hidden = faults.length === 0;
-    $('fault-note').textContent = (force.checked
-      ? 'The blocks do not balance; formatted anyway, as well as the faults allow.'
-      : 'The blocks do not balance, so vbfmt leaves the file as it is.') + ' Click a fault to see its line.';
+    $('fault-box').hidden = items.length === 0;
+    $('fault-note').textContent = refusal
+      ? 'vbfmt reads only 8-bit text and UTF-8, so it leaves the file as it is, formatting anyway too; ' +
+        'there is nothing to download.'
+      : (force.checked
+        ? 'The blocks do not balance; formatted anyway, as well as the faults allow.'
+        : 'The blocks do not balance, so vbfmt leaves the file as it is.') + ' Click a fault to see its line.';
+    // Text vbfmt refuses is never written back: an edit in the page would
+    // write 8-bit characters into it.
+    const download = $('download');
+    download.disabled = Boolean(refusal);
+    download.title = refusal ? `${state.name}: ${refusal}` : '';
     state.internalError = internalError;
     if (!diffPane.hidden) renderDiff();
     state.took = took;
@@ -465,6 +510,11 @@
     const found = playground.infer();
     const inference = $('inference');
     inference.hidden = false;
+    if (found.refusal) {
+      inference.textContent = `${state.name}: ${found.refusal}: the code tells no style.`;
+      formatNow();
+      return;
+    }
     if (found.faults.length > 0) {
       inference.textContent = 'The blocks do not balance, so the code tells no style: see the faults.';
       formatNow();
@@ -485,6 +535,7 @@
 
   function download() {
     formatNow();
+    if (state.result === null || state.result.refusal) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([state.result.text], {type: 'application/octet-stream'}));
     link.download = state.name || DEFAULT_NAME;
@@ -575,11 +626,11 @@
     });
     force.addEventListener('change', formatNow);
     faultList.addEventListener('click', (event) => {
-      const item = event.target.closest('li');
+      const item = event.target.closest('li[data-line]');
       if (item) showLine(Number(item.dataset.line));
     });
     faultList.addEventListener('keydown', (event) => {
-      const item = event.target.closest('li');
+      const item = event.target.closest('li[data-line]');
       if (item && (event.key === 'Enter' || event.key === ' ')) showLine(Number(item.dataset.line));
     });
     for (const radio of document.querySelectorAll('input[name=view]')) radio.addEventListener('change', showView);

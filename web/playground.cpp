@@ -3,6 +3,7 @@
 
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
+#include "vbfmt/encoding.h"
 #include "vbfmt/infer.h"
 
 char* Playground::sourceRoom(std::size_t size) {
@@ -17,6 +18,8 @@ const FormatResult& Playground::format(bool force) {
 
 Inference Playground::infer() const {
   Inference inference;
+  inference.refusal = unsupportedEncodingReason(source_);
+  if (!inference.refusal.empty()) return inference;
   StyleTally tally;
   inference.faults = tally.add(source_);
   if (!inference.faults.empty()) return inference;

@@ -19,6 +19,7 @@
 // What `vbfmt --infer`, given the page's settings as options, finds in one
 // file.
 struct Inference {
+  std::string refusal;        // text that is not 8-bit, as formatting refuses it; then nothing else is told
   std::vector<Fault> faults;  // when its blocks do not balance; then nothing else is told
   std::size_t lines = 0;      // the lines counted
   std::size_t kept = 0;       // of them, those already in the style
@@ -40,7 +41,8 @@ class Playground {
   char* sourceRoom(std::size_t size);
 
   // Formats the document as `vbfmt FILE` does under the settings; with
-  // `force`, as `vbfmt --force FILE`. The result lasts until the next call.
+  // `force`, as `vbfmt --force FILE`. Text in UTF-16 or UTF-32 is refused
+  // as there, in the same words. The result lasts until the next call.
   const FormatResult& format(bool force);
 
   // What --infer finds in the document.

@@ -152,21 +152,25 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     complain(outcome, name, failure);
     return outcome;
   }
-  // Text that is not 8-bit is never half read as bytes; printed, it comes
-  // back as it was.
-  if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
-    complain(outcome, name, refusal);
-    if (options.mode == Mode::kPrint) outcome.out = source;
-    return outcome;
-  }
-
   if (options.mode == Mode::kInfer) {
+    // Text that is not 8-bit tells no style.
+    if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
+      complain(outcome, name, refusal);
+      return outcome;
+    }
     const std::vector<Fault> faults = outcome.tally.add(source);
     reportFaults(outcome, name, faults, false);
     return outcome;
   }
   FormatResult& result = workspace.formatted;
   formatDocument(source, settings, options.force, result);
+  // Text that is not 8-bit is never half read as bytes; printed, it comes
+  // back as it was.
+  if (!result.refusal.empty()) {
+    complain(outcome, name, result.refusal);
+    if (options.mode == Mode::kPrint) outcome.out = source;
+    return outcome;
+  }
   reportFaults(outcome, name, result.faults, options.force);
   if (const std::optional<Fault>& fault = result.lineEndFault) {
     complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged");

@@ -16,7 +16,9 @@ Style documentStyle(std::string_view source, const Settings& settings);
 
 // Formats `source` under `settings` into `result`, whose text keeps the
 // room it has; with `force`, also when its blocks do not balance (see
-// formatSource).
+// formatSource). Text in UTF-16 or UTF-32, by its byte order mark or its
+// shape, is refused whatever `force` says: `result.refusal` then says why
+// (see unsupportedEncodingReason), and its text is the source.
 void formatDocument(std::string_view source, const Settings& settings, bool force, FormatResult& result);
 
 #endif  // VBINDENT_VBFMT_DOCUMENT_H_

@@ -183,6 +183,7 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   result.faults.clear();
   result.internalError = false;
   result.lineEndFault.reset();
+  result.refusal.clear();
   const Allowance allowance = allowanceOf(source, style);
   const LineBreaks breaks = lineBreaksOf(source);
   result.lineEndFault = lineEndFaultOf(source, breaks, allowance);

@@ -24,6 +24,9 @@ struct FormatResult {
   // end the line once the last LF of the text went with the line ends at
   // its end; `text` is then the source, whatever `force` says.
   std::optional<Fault> lineEndFault;
+  // Why the source is not formatted at all, in one line, or empty: text
+  // that is not 8-bit (see formatDocument); `text` is then the source.
+  std::string refusal;
 };
 
 // Formats `source`, the bytes of a file, its lines broken as lineBreaksOf

@@ -3,8 +3,10 @@
 
 Opens the built page (from disk, and once from a web server on the loopback
 address) and checks that it gives vbfmt's bytes: the golden cases, faults,
---force, every option, --infer, --diff, share links, edits, dropped files and
-a file large enough to be checked without a second thread. It also saves a
+--force, every option, --infer, --diff, share links, edits (the page's mark
+for a lone CR never taking the text's own U+240D), text in UTF-16 and UTF-32
+refused as vbfmt refuses it, dropped files and a file large enough to be
+checked without a second thread. It also saves a
 screenshot of the page with a real module and prints how long the page takes
 to format the largest file of a collection of real code against the native
 formatter.
@@ -408,6 +410,79 @@ class PageTest(unittest.TestCase):
             area.value = area.value.replace('End Sub', 'End  Sub');
             area.dispatchEvent(new Event('input'));'''))
         self.assertEqual(self.page_bytes('sourceBytes'), source.replace(b'End Sub', b'End  Sub'))
+
+    def test_marks_for_lone_crs_never_take_the_texts_own_characters(self):
+        # A real U+240D, the character the page shows a lone CR as, and a lone CR.
+        mark = '\u240d'.encode()
+        source = (b'Sub Marks()\r\n  s = "' + mark + b'" \' shown as a lone CR is\r\n  t = 1\r2\r\n'
+                  b'  u = 3\r\nEnd Sub\r\n')
+        path = self.scratch_file('Marks.bas', source)
+        self.open()
+        self.pick(path)
+        self.assertEqual(self.js('return document.getElementById("source").value.split("\\u240d").length'), 3)
+
+        def edit(old, new):
+            self.after_format(lambda: self.js('''
+                const area = document.getElementById('source');
+                area.value = area.value.replace(arguments[0], arguments[1]);
+                area.dispatchEvent(new Event('input'));''', old, new))
+
+        # An edit on another line, on the line of each, and a U+240D typed:
+        # each stays what it was, and the typed one is the character.
+        edit('u = 3', 'u = 4')
+        expected = source.replace(b'u = 3', b'u = 4')
+        self.assertEqual(self.page_bytes('sourceBytes'), expected)
+        edit("' shown", "' still shown")
+        expected = expected.replace(b"' shown", b"' still shown")
+        self.assertEqual(self.page_bytes('sourceBytes'), expected)
+        edit('t = 1', 't = 10')
+        expected = expected.replace(b't = 1', b't = 10')
+        self.assertEqual(self.page_bytes('sourceBytes'), expected)
+        edit('u = 4', 'u = "\u240d"')
+        expected = expected.replace(b'u = 4', b'u = "' + mark + b'"')
+        self.assertEqual(self.page_bytes('sourceBytes'), expected)
+        path.write_bytes(expected)
+        self.assertEqual(self.download()[1], vbfmt(['--no-editorconfig', str(path)])[1])
+
+    def test_wide_text_is_a_fault_left_as_it_was_and_never_downloaded(self):
+        module = 'Sub A()\r\n  x = 1\r\nEnd Sub'
+        options = ['--end-of-line=crlf', '--final-newline=insert']
+        for name, source in [('Marked.bas', module.encode('utf-16')), ('Bare.bas', module.encode('utf-16-le')),
+                             ('Bare32.bas', module.encode('utf-32-be'))]:
+            with self.subTest(name=name):
+                path = self.scratch_file(name, source)
+                status, out, err = vbfmt(['--no-editorconfig', *options, path.name], cwd=path.parent)
+                self.assertEqual((status, out), (2, source))
+                expected = [line.removeprefix('vbfmt: ') for line in err.splitlines()]
+                self.assertEqual(len(expected), 1)
+                self.open()
+                self.pick(path)
+                self.choose('end_of_line', 'crlf')
+                self.choose('insert_final_newline', 'true')
+                for forced in (False, True):
+                    if forced:
+                        self.after_format(lambda: self.browser.find_element(By.ID, 'force').click())
+                    self.assertEqual(self.faults(), expected)
+                    self.assertTrue(self.browser.find_element(By.ID, 'fault-box').is_displayed())
+                    self.assertEqual(self.page_bytes('resultBytes'), source)
+                    self.assertEqual(self.text_of('result'), page_text(source))
+                    self.assertFalse(self.browser.find_element(By.ID, 'download').is_enabled())
+                # Nothing is downloaded, clicked or not.
+                for old in self.downloads.iterdir():
+                    old.unlink()
+                self.js('document.getElementById("download").click()')
+                time.sleep(0.5)
+                self.assertEqual(list(self.downloads.iterdir()), [])
+                self.after_format(lambda: self.browser.find_element(By.ID, 'infer').click())
+                self.assertIn(expected[0], self.text_of('inference'))
+                # Text vbfmt reads, put in its place, is formatted and downloaded again.
+                self.after_format(lambda: self.js('''
+                    const area = document.getElementById('source');
+                    area.value = 'Sub A()\\nx = 1\\nEnd Sub';
+                    area.dispatchEvent(new Event('input'));'''))
+                self.assertEqual(self.faults(), [])
+                self.assertTrue(self.browser.find_element(By.ID, 'download').is_enabled())
+                self.assertEqual(self.download()[1], b'Sub A()\r\n    x = 1\r\nEnd Sub\r\n')
 
     def test_dropped_file_is_formatted(self):
         source = (Path(ARGS.golden) / 'bom' / 'in.bas').read_bytes()

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "vbfmt/document.h"
 #include "vbfmt/edits.h"
+#include "vbfmt/encoding.h"
 #include "vbfmt/typing.h"
 
 namespace {
@@ -18,10 +19,12 @@ Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, 
                     "newText", text);
 }
 
-// The document formatted, forced past faults or not.
+// The document formatted, forced past faults or not; text that is not
+// 8-bit is refused with the command line's words.
 FormatResult formatted(const TextDocument& document, const Settings& settings, bool force) {
   FormatResult result;
   formatDocument(document.text(), settings, force, result);
+  if (!result.refusal.empty()) throw RequestError(ErrorCode::kRequestFailed, result.refusal);
   if (result.internalError) {
     throw RequestError(ErrorCode::kInternalError, "the result would differ in more than blanks; left unchanged");
   }
@@ -95,6 +98,9 @@ Json onTypeEdits(const TextDocument& document, const Settings& settings, Positio
   const std::size_t done = typed - 1;
   if (!startsLfLine(document, done) || !startsLfLine(document, typed)) return edits;
   const std::string_view text = document.text();
+  if (const std::string refusal = unsupportedEncodingReason(text); !refusal.empty()) {
+    throw RequestError(ErrorCode::kRequestFailed, refusal);
+  }
   const Style style = documentStyle(text, settings);
 
   // The line just finished, re-indented.
