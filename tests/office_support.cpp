@@ -365,12 +365,14 @@ std::string workbookPackage(const std::string& project) {
   return zipFile({
       {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
       {"_rels/.rels",
-       "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" "
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+       "relationships\"><Relationship Id=\"rId1\" "
        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
        "Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook/>"},
       {"xl/_rels/workbook.xml.rels",
-       "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId9\" "
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+       "relationships\"><Relationship Id=\"rId9\" "
        "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" Target=\"vbaProject.bin\"/>"
        "</Relationships>"},
       {"xl/vbaProject.bin", project},

@@ -368,6 +368,61 @@ std::string zipBomb() {
   return workbookPackage(project);
 }
 
+// ---- Relationship parts ----
+
+const std::string kRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+const std::string kMainType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const std::string kProjectType = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+
+// A relationship part of the Relationship elements `relationships`, in the
+// default namespace.
+std::string rels(std::string_view relationships) {
+  return "<?xml version='1.0' encoding='UTF-8'?>\n<Relationships xmlns='" + kRelationships + "'>" +
+         std::string(relationships) + "</Relationships>";
+}
+
+std::string relationship(std::string_view type, std::string_view target) {
+  return "<Relationship Id='r' Type='" + std::string(type) + "' Target='" + std::string(target) + "'/>";
+}
+
+// A workbook of kTwoModules whose root and main relationship parts are
+// `rootRels` and `mainRels`, with its project stored as `projectPart`.
+std::string packageWithRels(std::string rootRels, std::string mainRels, std::string projectPart = "xl/vbaProject.bin") {
+  return zipFile({{"_rels/.rels", std::move(rootRels)},
+                  {"xl/workbook.xml", "<workbook/>"},
+                  {"xl/_rels/workbook.xml.rels", std::move(mainRels)},
+                  {std::move(projectPart), vbaProjectBin(kTwoModules)}});
+}
+
+const std::string kRootRels = rels(relationship(kMainType, "xl/workbook.xml"));
+const std::string kMainRels = rels(relationship(kProjectType, "vbaProject.bin"));
+
+// Both parts with prefixes: the package's namespace under `p`, and an
+// element of the same local name in another namespace first, which is no
+// relationship of the package.
+std::string prefixedPackage() {
+  const std::string other = "<o:Relationship xmlns:o='urn:other' Type='" + kProjectType + "' Target='missing.bin'/>";
+  const auto prefixed = [](std::string_view type, std::string_view target) {
+    return "<p:Relationship Id='r' Type='" + std::string(type) + "' Target='" + std::string(target) + "'/>";
+  };
+  return packageWithRels("<p:Relationships xmlns:p='" + kRelationships + "'>" + prefixed(kMainType, "xl/workbook.xml") +
+                             "</p:Relationships>",
+                         "<p:Relationships xmlns:p='" + kRelationships + "'>" + other +
+                             prefixed(kProjectType, "vbaProject.bin") + "</p:Relationships>");
+}
+
+// Entities that would expand a thousand-fold a level, used in a target.
+std::string laughs() {
+  std::string doctype = "<?xml version='1.0'?>\n<!DOCTYPE Relationships [\n<!ENTITY l0 'lol'>\n";
+  for (int level = 1; level <= 9; ++level) {
+    doctype += "<!ENTITY l" + std::to_string(level) + " '";
+    for (int i = 0; i < 10; ++i) doctype += "&l" + std::to_string(level - 1) + ";";
+    doctype += "'>\n";
+  }
+  return doctype + "]>\n<Relationships xmlns='" + kRelationships + "'>" + relationship(kMainType, "&l9;") +
+         "</Relationships>";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Synthetic, Document,
     testing::Values(
@@ -396,8 +451,9 @@ INSTANTIATE_TEST_SUITE_P(
             "CompatVersionRecord", vbaProjectBin(kAllKinds, {true, true, 1252}), expectedOf(kAllKinds), {}, ""},
         DocumentCase{"WorkbookWithoutProject",
                      zipFile({{"_rels/.rels",
-                               "<Relationships><Relationship Type='http://schemas.openxmlformats.org/officeDocument/"
-                               "2006/relationships/officeDocument' Target='/xl/workbook.xml'/></Relationships>"},
+                               "<Relationships xmlns='" + kRelationships +
+                                   "'><Relationship Type='http://schemas.openxmlformats.org/officeDocument/"
+                                   "2006/relationships/officeDocument' Target='/xl/workbook.xml'/></Relationships>"},
                               {"xl/workbook.xml", "<workbook/>"}}),
                      {},
                      {},
@@ -427,7 +483,48 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{
             "TooManyModules", vbaProjectBin(kAllKinds), {}, Refusal::kMalformed, "more than 3 modules", fewModules()},
         DocumentCase{
-            "SourcePastTheLimit", vbaProjectBin(kAllKinds), {}, Refusal::kTooLarge, "module Main", smallSources()}),
+            "SourcePastTheLimit", vbaProjectBin(kAllKinds), {}, Refusal::kTooLarge, "module Main", smallSources()},
+        DocumentCase{"RelationshipsWithPrefixes", prefixedPackage(), expectedOf(kTwoModules), {}, ""},
+        DocumentCase{
+            "EntityInTarget",
+            packageWithRels(kRootRels, rels(relationship(kProjectType, "vba&amp;Project.bin")), "xl/vba&Project.bin"),
+            expectedOf(kTwoModules),
+            {},
+            ""},
+        DocumentCase{"ExternalRelationshipSkipped",
+                     packageWithRels(kRootRels, rels("<Relationship Id='x' Type='" + kProjectType +
+                                                     "' Target='elsewhere.bin' TargetMode='External'/>" +
+                                                     relationship(kProjectType, "vbaProject.bin"))),
+                     expectedOf(kTwoModules),
+                     {},
+                     ""},
+        DocumentCase{
+            "RelationshipOutsideItsNamespace",
+            packageWithRels("<Relationships>" + relationship(kMainType, "xl/workbook.xml") + "</Relationships>",
+                            kMainRels),
+            {},
+            Refusal::kNotOffice,
+            "names no main part"},
+        DocumentCase{"MalformedRootRelationships",
+                     packageWithRels(rels(relationship(kMainType, "xl/workbook.xml")) + "<Relationships>", kMainRels),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part _rels/.rels is not well-formed XML (line 2: junk after document element)"},
+        DocumentCase{"MalformedMainRelationships",
+                     packageWithRels(kRootRels, rels("<Relationship Type='" + kProjectType + "' Target='a<b'/>")),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/_rels/workbook.xml.rels is not well-formed XML (line 2: not well-formed"},
+        DocumentCase{"EmptyRelationships",
+                     packageWithRels("", kMainRels),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part _rels/.rels is not well-formed XML (line 1: no element found)"},
+        DocumentCase{"DoctypeWithEntities",
+                     packageWithRels(laughs(), kMainRels),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part _rels/.rels has a document type declaration"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Document, ModuleOffsetPastItsStreamIsRefused) {

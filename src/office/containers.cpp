@@ -1,7 +1,9 @@
-// Zip packages through libzip and compound files through libolecf (over a
-// libbfio handle on memory, so that a part read from a zip needs no file).
+// Zip packages through libzip, their relationship parts through expat, and
+// compound files through libolecf (over a libbfio handle on memory, so that
+// a part read from a zip needs no file).
 #include "office/containers.h"
 
+#include <expat.h>
 #include <libolecf.h>
 #include <zip.h>
 
@@ -13,62 +15,96 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace office {
 namespace {
 
 // ---- Relationships ------------------------------------------------------------
-// A package's relationships are small XML files of empty Relationship
-// elements; the reader takes their Type, Target and TargetMode attributes.
+// A package's relationships are small XML parts of Relationship elements,
+// read with expat: the reader takes their Type, Target and TargetMode
+// attributes, with entities and character references decoded by the
+// parser. A package part may hold no document type declaration, so one is
+// refused as soon as it starts, before any entity in it is declared: with
+// none, no reference expands past the part's own size and nothing is
+// loaded from outside.
 
-// The value of the attribute `name` in the tag `tag`, with the five
-// predefined entities replaced; nothing if the tag has no such attribute.
-std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-    const bool startsWord =
-        at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\r' || tag[at - 1] == '\n');
-    std::size_t equals = at + name.size();
-    while (equals < tag.size() && (tag[equals] == ' ' || tag[equals] == '\t')) ++equals;
-    if (!startsWord || equals + 1 >= tag.size() || tag[equals] != '=') continue;
-    std::size_t open = equals + 1;
-    while (open < tag.size() && (tag[open] == ' ' || tag[open] == '\t')) ++open;
-    if (open >= tag.size() || (tag[open] != '"' && tag[open] != '\'')) continue;
-    const std::size_t close = tag.find(tag[open], open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    std::string value;
-    static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
-        {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
-    for (std::size_t i = open + 1; i < close;) {
-      bool replaced = false;
-      for (const auto& [entity, c] : kEntities) {
-        if (tag.substr(i, close - i).starts_with(entity)) {
-          value.push_back(c);
-          i += entity.size();
-          replaced = true;
-          break;
-        }
-      }
-      if (!replaced) value.push_back(tag[i++]);
-    }
-    return value;
+// Expat names an element in a namespace by the namespace, this separator
+// and the local name; unqualified attributes, as these are, by the name.
+constexpr char kNamespaceSeparator = ' ';
+constexpr std::string_view kRelationshipElement =
+    "http://schemas.openxmlformats.org/package/2006/relationships Relationship";
+
+struct ParserFreer {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFreer>;
+
+// What a pass over one part looks for, and what it found.
+struct RelationshipSearch {
+  XML_Parser parser;
+  std::string_view typeSuffix;
+  std::optional<std::string> target;
+  bool doctype = false;
+};
+
+// The value of the attribute `name` in expat's list of names and values,
+// ended by a null name; null if there is none.
+const XML_Char* attributeValue(const XML_Char** attributes, std::string_view name) {
+  for (; *attributes != nullptr; attributes += 2) {
+    if (std::string_view(*attributes) == name) return attributes[1];
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-// The target of the first internal relationship in `rels` whose type ends
-// in `typeSuffix`.
-std::optional<std::string> relationshipTarget(std::string_view rels, std::string_view typeSuffix) {
-  static constexpr std::string_view kOpen = "<Relationship";
-  for (std::size_t at = rels.find(kOpen); at != std::string_view::npos; at = rels.find(kOpen, at + 1)) {
-    const std::size_t end = rels.find('>', at);
-    if (end == std::string_view::npos) break;
-    const std::string_view tag = rels.substr(at, end - at);
-    const std::optional<std::string> type = attribute(tag, "Type");
-    if (!type || !std::string_view(*type).ends_with(typeSuffix)) continue;
-    if (const std::optional<std::string> mode = attribute(tag, "TargetMode"); mode && *mode == "External") continue;
-    if (std::optional<std::string> target = attribute(tag, "Target")) return target;
+void XMLCALL onStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& search = *static_cast<RelationshipSearch*>(data);
+  if (search.target || std::string_view(name) != kRelationshipElement) return;
+  const XML_Char* type = attributeValue(attributes, "Type");
+  const XML_Char* target = attributeValue(attributes, "Target");
+  const XML_Char* mode = attributeValue(attributes, "TargetMode");
+  if (type == nullptr || target == nullptr || !std::string_view(type).ends_with(search.typeSuffix)) return;
+  if (mode != nullptr && std::string_view(mode) == "External") return;
+  search.target = target;
+}
+
+void XMLCALL onDoctype(void* data, const XML_Char* /*name*/, const XML_Char* /*systemId*/, const XML_Char* /*publicId*/,
+                       int /*hasInternalSubset*/) {
+  auto& search = *static_cast<RelationshipSearch*>(data);
+  search.doctype = true;
+  XML_StopParser(search.parser, XML_FALSE);
+}
+
+// The target of the first internal relationship in the part `partName`,
+// of the bytes `rels`, whose type ends in `typeSuffix`. Throws Refused if
+// the part is no well-formed XML or has a document type declaration.
+std::optional<std::string> relationshipTarget(std::string_view partName, std::string_view rels,
+                                              std::string_view typeSuffix) {
+  const Parser parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
+  if (!parser) throw std::bad_alloc();
+  RelationshipSearch search{parser.get(), typeSuffix, std::nullopt, false};
+  XML_SetUserData(parser.get(), &search);
+  XML_SetStartElementHandler(parser.get(), onStartElement);
+  XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
+  // XML_Parse takes an int length: a part is given in pieces of this size.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (std::size_t at = 0;; at += kPiece) {
+    const std::size_t size = std::min(kPiece, rels.size() - at);
+    const bool last = size == rels.size() - at;
+    if (XML_Parse(parser.get(), rels.data() + at, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+      if (search.doctype) {
+        throw Refused{Refusal::kMalformed, "zip part " + std::string(partName) +
+                                               " has a document type declaration, which no package "
+                                               "part may have"};
+      }
+      throw Refused{Refusal::kMalformed, "zip part " + std::string(partName) + " is not well-formed XML (line " +
+                                             std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+                                             XML_ErrorString(XML_GetErrorCode(parser.get())) + ")"};
+    }
+    if (last) break;
   }
-  return std::nullopt;
+  return search.target;
 }
 
 // The part name `target` names, relative to the folder `base` ("" or
@@ -314,14 +350,14 @@ std::optional<std::string> vbaProjectPart(std::string_view package, const Limits
   }
   const std::optional<std::string> rootRels = readEntry(archive.get(), "_rels/.rels", limits.partBytes);
   if (!rootRels) throw Refused{Refusal::kNotOffice, "a zip file, but no Office package: it has no _rels/.rels"};
-  const std::optional<std::string> main = relationshipTarget(*rootRels, "/officeDocument");
+  const std::optional<std::string> main = relationshipTarget("_rels/.rels", *rootRels, "/officeDocument");
   if (!main) throw Refused{Refusal::kNotOffice, "a zip file, but no Office package: it names no main part"};
   const std::string mainPart = resolvePartName("", *main);
   const std::string_view folder = folderOf(mainPart);
   const std::string mainRelsName = std::string(folder) + "_rels/" + mainPart.substr(folder.size()) + ".rels";
   const std::optional<std::string> mainRels = readEntry(archive.get(), mainRelsName, limits.partBytes);
   if (!mainRels) return std::nullopt;
-  const std::optional<std::string> project = relationshipTarget(*mainRels, "/relationships/vbaProject");
+  const std::optional<std::string> project = relationshipTarget(mainRelsName, *mainRels, "/relationships/vbaProject");
   if (!project) return std::nullopt;
   const std::string projectPart = resolvePartName(folder, *project);
   std::optional<std::string> bytes = readEntry(archive.get(), projectPart, limits.partBytes);

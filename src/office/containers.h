@@ -1,5 +1,6 @@
 // The two containers Office documents come in, read with Debian's
-// libraries: zip packages with libzip, compound files with libolecf. The
+// libraries: zip packages with libzip (and their relationships with
+// expat), compound files with libolecf. The
 // reader sees each as a tree of named streams with bounded sizes; a
 // failure is thrown as a Refused, which readProject turns into its result.
 #ifndef VBINDENT_OFFICE_CONTAINERS_H_
