@@ -746,7 +746,8 @@ TEST_F(LspSessionTest, EverySettingReadsAlikeEverywhere) {
         cases.push_back({key, std::string(flag.sets), name});
       } else if (!flag.values.empty()) {
         for (const vbfmt::FlagValue& value : flag.values) {
-          if (value.setting != "keep") cases.push_back({key, std::string(value.setting), name + "=" + upper(value.text)});
+          if (value.setting != "keep")
+            cases.push_back({key, std::string(value.setting), name + "=" + upper(value.text)});
         }
       } else {
         for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
@@ -765,12 +766,12 @@ TEST_F(LspSessionTest, EverySettingReadsAlikeEverywhere) {
     writeBytes(dir_ / ".editorconfig", "root = true\n[*]\n" + c.key + " = " + upper(c.value) + "\n");
     const Outcome file = runProgram(
         {.binary = VBFMT_BINARY, .args = {"--stdin-filename", copy.string()}, .folder = dir_, .input = source});
-    const Outcome server = runProgram(
-        {.binary = VBFMT_BINARY,
-         .args = {"--lsp"},
-         .folder = dir_,
-         .input = framed(initialize(Json::object(), {{c.key, mixed(c.value)}})) + framed(open(source)) +
-                  framed(formatting(1)) + framed(shutdown()) + framed(exitNow())});
+    const Outcome server =
+        runProgram({.binary = VBFMT_BINARY,
+                    .args = {"--lsp"},
+                    .folder = dir_,
+                    .input = framed(initialize(Json::object(), {{c.key, mixed(c.value)}})) + framed(open(source)) +
+                             framed(formatting(1)) + framed(shutdown()) + framed(exitNow())});
     EXPECT_EQ(flag.status, 0) << name << ": " << flag.err;
     EXPECT_EQ(file.status, 0) << name << ": " << file.err;
     EXPECT_EQ(flag.out, file.out) << name;

@@ -192,8 +192,10 @@ TEST(SettingTableTest, InferredValuesAreOffered) {
   const Style styles[] = {
       Style{},
       Style{.indentWidth = 3, .tabWidth = 8, .useTabs = true, .indentCase = true, .indentWith = false},
-      Style{.directives = DirectiveStyle::kColumnOne, .trailingBlanks = TrailingBlanks::kKeep,
-            .endOfLine = EndOfLine::kCr, .finalNewline = FinalNewline::kRemove},
+      Style{.directives = DirectiveStyle::kColumnOne,
+            .trailingBlanks = TrailingBlanks::kKeep,
+            .endOfLine = EndOfLine::kCr,
+            .finalNewline = FinalNewline::kRemove},
       Style{.endOfLine = EndOfLine::kCrLf, .finalNewline = FinalNewline::kInsert},
   };
   for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {

@@ -51,9 +51,7 @@ constexpr std::string_view kUsageTail =
 
 }  // namespace
 
-std::string usage() {
-  return std::string(kUsageHead).append(vbfmt::settingsUsage()).append(kUsageTail);
-}
+std::string usage() { return std::string(kUsageHead).append(vbfmt::settingsUsage()).append(kUsageTail); }
 
 namespace {
 

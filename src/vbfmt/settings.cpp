@@ -191,7 +191,8 @@ constexpr SettingValue kDirectivesValues[] = {{"indent", "level with the code, a
                                               {"flat", "level with the code, and their arms"},
                                               {"column1", "in column 1, arms level with the code"}};
 constexpr SettingFlag kDirectivesFlags[] = {{"directives", "", "STYLE"}};
-constexpr FlagHelp kDirectivesHelp[] = {{"--directives=STYLE", "#If lines and arms: indent (default), flat\nor column1"}};
+constexpr FlagHelp kDirectivesHelp[] = {
+    {"--directives=STYLE", "#If lines and arms: indent (default), flat\nor column1"}};
 
 constexpr SettingValue kKeepFileStyleValues[] = {{"false", "not kept"},
                                                  {"true", "kept: the style most of its lines follow"}};
@@ -201,11 +202,10 @@ constexpr FlagHelp kKeepFileStyleHelp[] = {
     {"--no-keep-file-style", "use the configured style (default)"}};
 
 constexpr SettingInfo kSettings[] = {
-    {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags,
-     kIndentStyleHelp, readIndentStyle, unsetOf<&Settings::useTabs>, overlayOf<&Settings::useTabs>,
-     writeIndentStyle},
-    {"indent_size", "Indent width", kIndentSizeValues, 0, "4", true, kIndentSizeFlags, kIndentSizeHelp,
-     readIndentSize, unsetOf<&Settings::indentWidth>, overlayOf<&Settings::indentWidth>, writeIndentSize},
+    {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags, kIndentStyleHelp,
+     readIndentStyle, unsetOf<&Settings::useTabs>, overlayOf<&Settings::useTabs>, writeIndentStyle},
+    {"indent_size", "Indent width", kIndentSizeValues, 0, "4", true, kIndentSizeFlags, kIndentSizeHelp, readIndentSize,
+     unsetOf<&Settings::indentWidth>, overlayOf<&Settings::indentWidth>, writeIndentSize},
     {"tab_width", "Tab width", kTabWidthValues, 1, "unset", true, kTabWidthFlags, kTabWidthHelp, readTabWidth,
      unsetOf<&Settings::tabWidth>, overlayOf<&Settings::tabWidth>, writeTabWidth},
     {"end_of_line", "Line ends", kEndOfLineValues, kNoWidths, "unset", true, kEndOfLineFlags, kEndOfLineHelp,
@@ -213,25 +213,24 @@ constexpr SettingInfo kSettings[] = {
     {"trim_trailing_whitespace", "Trailing blanks", kTrimValues, kNoWidths, "true", true, kTrimFlags, kTrimHelp,
      readTrimTrailingWhitespace, unsetOf<&Settings::trimTrailingWhitespace>,
      overlayOf<&Settings::trimTrailingWhitespace>, writeTrimTrailingWhitespace},
-    {"insert_final_newline", "Line end at the end", kFinalNewlineValues, kNoWidths, "unset", true,
-     kFinalNewlineFlags, kFinalNewlineHelp, readFinalNewline, unsetOf<&Settings::finalNewline>,
-     overlayOf<&Settings::finalNewline>, writeFinalNewline},
-    {"vbfmt_indent_case", "Case lines", kIndentCaseValues, kNoWidths, "false", true, kIndentCaseFlags,
-     kIndentCaseHelp, readFlagOf<&Settings::indentCase>, unsetOf<&Settings::indentCase>,
-     overlayOf<&Settings::indentCase>, writeFlagOf<&Style::indentCase>},
-    {"vbfmt_indent_procedure_body", "Procedure, Type and Enum bodies", kProcedureBodyValues, kNoWidths, "true",
-     true, kProcedureBodyFlags, kProcedureBodyHelp, readFlagOf<&Settings::indentProcedureBody>,
+    {"insert_final_newline", "Line end at the end", kFinalNewlineValues, kNoWidths, "unset", true, kFinalNewlineFlags,
+     kFinalNewlineHelp, readFinalNewline, unsetOf<&Settings::finalNewline>, overlayOf<&Settings::finalNewline>,
+     writeFinalNewline},
+    {"vbfmt_indent_case", "Case lines", kIndentCaseValues, kNoWidths, "false", true, kIndentCaseFlags, kIndentCaseHelp,
+     readFlagOf<&Settings::indentCase>, unsetOf<&Settings::indentCase>, overlayOf<&Settings::indentCase>,
+     writeFlagOf<&Style::indentCase>},
+    {"vbfmt_indent_procedure_body", "Procedure, Type and Enum bodies", kProcedureBodyValues, kNoWidths, "true", true,
+     kProcedureBodyFlags, kProcedureBodyHelp, readFlagOf<&Settings::indentProcedureBody>,
      unsetOf<&Settings::indentProcedureBody>, overlayOf<&Settings::indentProcedureBody>,
      writeFlagOf<&Style::indentProcedureBody>},
-    {"vbfmt_indent_with", "With bodies", kIndentWithValues, kNoWidths, "true", true, kIndentWithFlags,
-     kIndentWithHelp, readFlagOf<&Settings::indentWith>, unsetOf<&Settings::indentWith>,
-     overlayOf<&Settings::indentWith>, writeFlagOf<&Style::indentWith>},
-    {"vbfmt_directives", "#If lines", kDirectivesValues, kNoWidths, "indent", true, kDirectivesFlags,
-     kDirectivesHelp, readDirectives, unsetOf<&Settings::directives>, overlayOf<&Settings::directives>,
-     writeDirectives},
+    {"vbfmt_indent_with", "With bodies", kIndentWithValues, kNoWidths, "true", true, kIndentWithFlags, kIndentWithHelp,
+     readFlagOf<&Settings::indentWith>, unsetOf<&Settings::indentWith>, overlayOf<&Settings::indentWith>,
+     writeFlagOf<&Style::indentWith>},
+    {"vbfmt_directives", "#If lines", kDirectivesValues, kNoWidths, "indent", true, kDirectivesFlags, kDirectivesHelp,
+     readDirectives, unsetOf<&Settings::directives>, overlayOf<&Settings::directives>, writeDirectives},
     {"vbfmt_keep_file_style", "The file's own style", kKeepFileStyleValues, kNoWidths, "false", false,
-     kKeepFileStyleFlags, kKeepFileStyleHelp, readFlagOf<&Settings::keepFileStyle>,
-     unsetOf<&Settings::keepFileStyle>, overlayOf<&Settings::keepFileStyle>, writeNothing},
+     kKeepFileStyleFlags, kKeepFileStyleHelp, readFlagOf<&Settings::keepFileStyle>, unsetOf<&Settings::keepFileStyle>,
+     overlayOf<&Settings::keepFileStyle>, writeNothing},
 };
 
 std::string lowered(std::string_view value) {

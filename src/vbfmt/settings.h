@@ -87,10 +87,10 @@ struct FlagValue {
 // A command-line flag: a switch that gives the setting one value, or a
 // flag that takes one (--flag=VALUE or --flag VALUE).
 struct SettingFlag {
-  std::string_view name;                 // without the dashes
-  std::string_view sets;                 // for a switch: the value; empty for a flag that takes one
-  std::string_view argument;             // for a flag that takes one: the word usage shows, as "N"
-  std::span<const FlagValue> values{};   // for a flag that takes one: the values, if not the setting's own
+  std::string_view name;                // without the dashes
+  std::string_view sets;                // for a switch: the value; empty for a flag that takes one
+  std::string_view argument;            // for a flag that takes one: the word usage shows, as "N"
+  std::span<const FlagValue> values{};  // for a flag that takes one: the values, if not the setting's own
 };
 
 // Lines of --help: flags, and what they do, continued on lines of its own
@@ -106,7 +106,7 @@ struct SettingInfo {
   // The values the page offers, in its order; widths 1 to 16 are offered
   // too, at widthsAt, for a setting that takes a width.
   std::span<const SettingValue> values;
-  std::size_t widthsAt;       // kNoWidths for a setting without widths
+  std::size_t widthsAt;        // kNoWidths for a setting without widths
   std::string_view byDefault;  // the value that is vbfmt's default, as the page shows it ("unset" for none)
   bool inferred;               // --infer proposes it, and the page's "Infer from the code" sets it
   std::span<const SettingFlag> flags;
