@@ -4,8 +4,11 @@
 // formatting it sends, applied, set against the command line's.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +16,7 @@
 
 #include "lsp_edits.h"
 #include "support.h"
+#include "vbfmt/settings.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -703,6 +707,81 @@ TEST_F(LspSessionTest, FormattingMakesWhatTheCommandLineMakes) {
     }
   }
   EXPECT_GE(count, 4U);
+}
+
+// Every value of every setting, from the table of settings, reads alike in
+// any letter case on the command line, in .editorconfig and in the
+// client's settings: --directives=FLAT, vbfmt_directives = FLAT and
+// {"vbfmt_directives": "Flat"} format a module alike.
+TEST_F(LspSessionTest, EverySettingReadsAlikeEverywhere) {
+  // A module that each setting changes: Select Case, With, #If, a body,
+  // trailing blanks, a continued line, tabs, mixed line ends and no line
+  // end at the end.
+  const std::string source =
+      "Sub A()\r\n    y = _\r\n\t2\r\n\tSelect Case x \n  Case 1\r\n With y\r\n.z = 1\r\n End With\r\n  End Select\r\n"
+      "#If W Then\r\n x\r\n#End If\r\nEnd Sub";
+  const fs::path copy = dir_ / "M.bas";
+  writeBytes(copy, source);
+  auto upper = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  };
+  auto mixed = [](std::string_view text) {
+    std::string out(text);
+    if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+  };
+  struct Case {
+    std::string key;
+    std::string value;  // as .editorconfig writes it
+    std::string flag;   // the command line's, in upper case
+  };
+  std::vector<Case> cases;
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    const std::string key(setting.key);
+    for (const vbfmt::SettingFlag& flag : setting.flags) {
+      const std::string name = "--" + std::string(flag.name);
+      if (!flag.sets.empty()) {
+        cases.push_back({key, std::string(flag.sets), name});
+      } else if (!flag.values.empty()) {
+        for (const vbfmt::FlagValue& value : flag.values) {
+          if (value.setting != "keep")
+            cases.push_back({key, std::string(value.setting), name + "=" + upper(value.text)});
+        }
+      } else {
+        for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
+          if (value.text != "unset") cases.push_back({key, std::string(value.text), name + "=" + upper(value.text)});
+        }
+      }
+    }
+  }
+  ASSERT_GE(cases.size(), 50U);
+  std::map<std::string, std::set<std::string>> outputs;  // by key: the module tells each setting's values apart
+  for (const Case& c : cases) {
+    const std::string name = c.key + " = " + c.value;
+    writeBytes(dir_ / ".editorconfig", "root = true\n");
+    const Outcome flag = runProgram(
+        {.binary = VBFMT_BINARY, .args = {c.flag, "--stdin-filename", copy.string()}, .folder = dir_, .input = source});
+    writeBytes(dir_ / ".editorconfig", "root = true\n[*]\n" + c.key + " = " + upper(c.value) + "\n");
+    const Outcome file = runProgram(
+        {.binary = VBFMT_BINARY, .args = {"--stdin-filename", copy.string()}, .folder = dir_, .input = source});
+    const Outcome server =
+        runProgram({.binary = VBFMT_BINARY,
+                    .args = {"--lsp"},
+                    .folder = dir_,
+                    .input = framed(initialize(Json::object(), {{c.key, mixed(c.value)}})) + framed(open(source)) +
+                             framed(formatting(1)) + framed(shutdown()) + framed(exitNow())});
+    EXPECT_EQ(flag.status, 0) << name << ": " << flag.err;
+    EXPECT_EQ(file.status, 0) << name << ": " << file.err;
+    EXPECT_EQ(flag.out, file.out) << name;
+    const std::vector<Json> got = messagesIn(server.out);
+    ASSERT_EQ(got.size(), 4U) << name << ": " << server.out;
+    ASSERT_TRUE(got[2].contains("result")) << got[2].dump(1);
+    EXPECT_EQ(appliedEdits(source, got[2]["result"]), flag.out) << name;
+    outputs[c.key].insert(flag.out);
+  }
+  for (const auto& [key, seen] : outputs) EXPECT_GE(seen.size(), 2U) << key;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,114 @@ TEST(SettingsTest, EditorConfigLinesReadBackAsTheirStyle) {
       EXPECT_TRUE(readSetting(line.substr(0, equals), line.substr(equals + 3), settings)) << line;
     }
     EXPECT_EQ(styleOf(settings), style) << lines;
+  }
+}
+
+// ---- The table of settings ------------------------------------------------------
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return out;
+}
+
+bool offers(const vbfmt::SettingInfo& setting, std::string_view value) {
+  for (const vbfmt::SettingValue& offered : vbfmt::offeredValues(setting)) {
+    if (offered.text == value) return true;
+  }
+  return false;
+}
+
+// Each value the page offers reads, in any letter case, and the default
+// it marks is vbfmt's.
+TEST(SettingTableTest, OfferedValuesReadInAnyCaseAndTheDefaultIsVbfmts) {
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    EXPECT_EQ(vbfmt::findSetting(setting.key), &setting) << setting.key;
+    EXPECT_TRUE(offers(setting, setting.byDefault)) << setting.key;
+    for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
+      Settings lower;
+      Settings upper;
+      EXPECT_TRUE(readSetting(setting.key, value.text, lower)) << setting.key << " = " << value.text;
+      EXPECT_TRUE(readSetting(setting.key, upperCase(value.text), upper)) << setting.key << " = " << value.text;
+      EXPECT_EQ(lower, upper) << setting.key << " = " << value.text;
+      if (value.text == setting.byDefault) {
+        EXPECT_EQ(styleOf(lower), Style{}) << setting.key;
+      }
+    }
+  }
+}
+
+// What --infer writes is a value the page offers, for the settings --infer
+// proposes, and for them only.
+TEST(SettingTableTest, InferredValuesAreOffered) {
+  const Style styles[] = {
+      Style{},
+      Style{.indentWidth = 3, .tabWidth = 8, .useTabs = true, .indentCase = true, .indentWith = false},
+      Style{.directives = DirectiveStyle::kColumnOne,
+            .trailingBlanks = TrailingBlanks::kKeep,
+            .endOfLine = EndOfLine::kCr,
+            .finalNewline = FinalNewline::kRemove},
+      Style{.endOfLine = EndOfLine::kCrLf, .finalNewline = FinalNewline::kInsert},
+  };
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    bool written = false;
+    for (const Style& style : styles) {
+      const std::optional<std::string> value = setting.write(style);
+      if (!value) continue;
+      written = true;
+      EXPECT_TRUE(offers(setting, *value)) << setting.key << " = " << *value;
+    }
+    EXPECT_EQ(written, setting.inferred) << setting.key;
+  }
+}
+
+// A flag reads its value as the setting does, in any letter case; a flag
+// that takes a value refuses "unset", which only .editorconfig gives.
+TEST(SettingTableTest, FlagsReadAsTheirSettings) {
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    for (const vbfmt::SettingFlag& flag : setting.flags) {
+      std::vector<std::pair<std::string_view, std::string_view>> pairs;  // the flag's value, the setting's
+      if (!flag.sets.empty()) pairs.emplace_back(flag.sets, flag.sets);
+      for (const vbfmt::FlagValue& value : flag.values) pairs.emplace_back(value.text, value.setting);
+      if (flag.sets.empty() && flag.values.empty()) {
+        for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
+          if (value.text != "unset") pairs.emplace_back(value.text, value.text);
+        }
+      }
+      EXPECT_FALSE(pairs.empty()) << flag.name;
+      for (const auto& [given, meant] : pairs) {
+        Settings fromFlag;
+        EXPECT_TRUE(vbfmt::readFlagValue(setting, flag, upperCase(given), fromFlag)) << flag.name << " " << given;
+        if (meant == "keep") continue;  // the command line's own
+        Settings fromFile;
+        EXPECT_TRUE(readSetting(setting.key, meant, fromFile)) << setting.key << " = " << meant;
+        EXPECT_EQ(fromFlag, fromFile) << flag.name << " " << given;
+      }
+      if (flag.sets.empty()) {
+        Settings settings;
+        EXPECT_FALSE(vbfmt::readFlagValue(setting, flag, "unset", settings)) << flag.name;
+        EXPECT_EQ(settings, Settings{}) << flag.name;
+      }
+    }
+  }
+}
+
+// Whether `text` names the flag `name` whole: not as the start of a
+// longer one, as --indent-with starts --indent-width.
+bool namesFlag(std::string_view text, std::string_view name) {
+  const std::string flag = "--" + std::string(name);
+  for (std::size_t at = text.find(flag); at != std::string_view::npos; at = text.find(flag, at + 1)) {
+    const std::size_t end = at + flag.size();
+    if (end == text.size() || std::string_view(" ,=\n").find(text[end]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// --help lists every flag of every setting.
+TEST(SettingTableTest, UsageListsEveryFlag) {
+  const std::string usage = vbfmt::settingsUsage();
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    for (const vbfmt::SettingFlag& flag : setting.flags) EXPECT_TRUE(namesFlag(usage, flag.name)) << flag.name;
   }
 }
 

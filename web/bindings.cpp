@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playground.h"
+#include "vbfmt/settings.h"
 
 namespace {
 
@@ -74,6 +75,31 @@ std::string editorConfigSection(const Playground& playground) { return playgroun
 
 std::string version() { return VBFMT_VERSION; }
 
+// The table of settings as the page builds its controls from it:
+// [{key, label, flag, byDefault, inferred, values: [[value, label]]}],
+// in the table's order. The key is also the setting's share-link key.
+val settings() {
+  val rows = val::array();
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    val row = val::object();
+    row.set("key", std::string(setting.key));
+    row.set("label", std::string(setting.label));
+    row.set("flag", vbfmt::flagSummary(setting));
+    row.set("byDefault", std::string(setting.byDefault));
+    row.set("inferred", setting.inferred);
+    val values = val::array();
+    for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
+      val pair = val::array();
+      pair.call<void>("push", std::string(value.text));
+      pair.call<void>("push", std::string(value.label));
+      values.call<void>("push", pair);
+    }
+    row.set("values", values);
+    rows.call<void>("push", row);
+  }
+  return rows;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(vbfmt) {
@@ -87,4 +113,5 @@ EMSCRIPTEN_BINDINGS(vbfmt) {
       .function("diff", &diff)
       .function("editorConfigSection", &editorConfigSection);
   emscripten::function("version", &version);
+  emscripten::function("settings", &settings);
 }

@@ -7,39 +7,12 @@
 
 (() => {
   // ---- The style options ----------------------------------------------------
-  // One row a key, under its .editorconfig name, with the values the page
-  // offers (value, label) and vbfmt's default; `inferred` rows are those
-  // "Infer from the code" sets. A key vbfmt learns to read is one row more.
-  const widths = Array.from({length: 16}, (_, i) => [String(i + 1), String(i + 1)]);
-  const OPTIONS = [
-    {key: 'indent_style', label: 'Indent with', flag: '--use-tabs, --use-spaces', byDefault: 'space', inferred: true,
-     values: [['space', 'spaces'], ['tab', 'tabs']]},
-    {key: 'indent_size', label: 'Indent width', flag: '--indent-width N', byDefault: '4', inferred: true,
-     values: [...widths, ['tab', 'the tab width']]},
-    {key: 'tab_width', label: 'Tab width', flag: '--tab-width N', byDefault: 'unset', inferred: true,
-     values: [['unset', 'the indent width'], ...widths]},
-    {key: 'end_of_line', label: 'Line ends', flag: '--end-of-line=lf|crlf|cr|keep', byDefault: 'unset',
-     inferred: true, values: [['unset', 'each line keeps its own'], ['crlf', 'CR LF'], ['lf', 'LF'], ['cr', 'CR']]},
-    {key: 'trim_trailing_whitespace', label: 'Trailing blanks', flag: '--trim-trailing-blanks, --keep-trailing-blanks',
-     byDefault: 'true', inferred: true, values: [['true', 'removed'], ['false', 'kept, on blank lines too']]},
-    {key: 'insert_final_newline', label: 'Line end at the end', flag: '--final-newline=insert|remove|keep',
-     byDefault: 'unset', inferred: true,
-     values: [['unset', 'as the file has it'], ['true', 'always'], ['false', 'never']]},
-    {key: 'vbfmt_indent_case', label: 'Case lines', flag: '--indent-case, --no-indent-case', byDefault: 'false',
-     inferred: true, values: [['false', 'level with Select Case'], ['true', 'a level in']]},
-    {key: 'vbfmt_indent_procedure_body', label: 'Procedure, Type and Enum bodies',
-     flag: '--indent-procedure-body, --no-indent-procedure-body', byDefault: 'true', inferred: true,
-     values: [['true', 'a level in'], ['false', 'level with their first line']]},
-    {key: 'vbfmt_indent_with', label: 'With bodies', flag: '--indent-with, --no-indent-with', byDefault: 'true',
-     inferred: true, values: [['true', 'a level in'], ['false', 'level with With']]},
-    {key: 'vbfmt_directives', label: '#If lines', flag: '--directives=indent|flat|column1', byDefault: 'indent',
-     inferred: true, values: [['indent', 'level with the code, arms a level in'],
-                              ['flat', 'level with the code, and their arms'],
-                              ['column1', 'in column 1, arms level with the code']]},
-    {key: 'vbfmt_keep_file_style', label: "The file's own style", flag: '--keep-file-style, --no-keep-file-style',
-     byDefault: 'false', inferred: false,
-     values: [['false', 'not kept'], ['true', 'kept: the style most of its lines follow']]},
-  ];
+  // One row a setting, from vbfmt's table of settings (module.settings()):
+  // its .editorconfig key, which is also its share-link key, its label, its
+  // command-line flags, the values offered (value, label), vbfmt's default,
+  // and whether "Infer from the code" sets it. Filled once the module is
+  // ready, before the controls are built.
+  let styleRows = [];
 
   const DEFAULT_NAME = 'Module1.bas';
   const DEBOUNCE_MS = 250;
@@ -274,7 +247,7 @@
 
   function buildOptions() {
     const box = $('options');
-    for (const row of OPTIONS) {
+    for (const row of styleRows) {
       const label = document.createElement('label');
       label.className = 'option';
       label.title = `${row.key} (vbfmt ${row.flag})`;
@@ -303,7 +276,7 @@
 
   // The options that differ from the defaults, as [key, value].
   function chosenOptions() {
-    return OPTIONS.filter((row) => selectOf(row).value !== row.byDefault).map((row) => [row.key, selectOf(row).value]);
+    return styleRows.filter((row) => selectOf(row).value !== row.byDefault).map((row) => [row.key, selectOf(row).value]);
   }
 
   function applyOptions() {
@@ -525,7 +498,7 @@
       const match = /^(\S+) = (.*)$/.exec(line);
       if (match) values.set(match[1], match[2]);
     }
-    for (const row of OPTIONS) {
+    for (const row of styleRows) {
       if (row.inferred) selectOf(row).value = values.get(row.key) ?? row.byDefault;
     }
     const share = found.lines === 0 ? 100 : (100 * found.kept) / found.lines;
@@ -581,7 +554,7 @@
       return true;
     }
     const unusable = [];
-    for (const row of OPTIONS) {
+    for (const row of styleRows) {
       const value = params.get(row.key);
       const known = value !== null && row.values.some(([offered]) => offered === value.toLowerCase());
       if (value !== null && !known) unusable.push(`${row.key} = ${value}`);
@@ -646,7 +619,6 @@
     window.addEventListener('hashchange', loadFromHash);
   }
 
-  buildOptions();
   listen();
   // What the browser tests time and read, besides the page itself.
   window.vbfmtPage = {
@@ -656,6 +628,8 @@
   };
   createVbfmt().then((module) => {
     playground = new module.Playground();
+    styleRows = module.settings();
+    buildOptions();
     $('version').textContent = `vbfmt ${module.version()}, in WebAssembly`;
     if (!loadFromHash()) formatNow();
     document.body.dataset.ready = 'true';

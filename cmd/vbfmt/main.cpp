@@ -247,7 +247,7 @@ int vbfmtMain(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) return usageError(error);
-  if (options.help) return writeOut(STDOUT_FILENO, kUsage) == 0 ? 0 : kFailure;
+  if (options.help) return writeOut(STDOUT_FILENO, usage()) == 0 ? 0 : kFailure;
   if (options.version) {
     return writeOut(STDOUT_FILENO, std::string("vbfmt ") + VBFMT_VERSION + "\n") == 0 ? 0 : kFailure;
   }

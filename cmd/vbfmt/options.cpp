@@ -4,10 +4,13 @@
 #include <getopt.h>
 
 #include <charconv>
-#include <optional>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
-const char* const kUsage =
+namespace {
+
+constexpr std::string_view kUsageHead =
     "usage: vbfmt [OPTIONS] [FILE | -]\n"
     "       vbfmt -i | --check | --diff | --infer [OPTIONS] [PATH...]\n"
     "       vbfmt --lsp\n"
@@ -23,29 +26,10 @@ const char* const kUsage =
     "      --infer                  print the .editorconfig section that fits\n"
     "                               the code best\n"
     "\n"
-    "Style (overrides .editorconfig):\n"
-    "      --indent-width N         columns per level, 1 to 16 (default 4)\n"
-    "      --tab-width N            columns per tab, 1 to 16 (default: the width)\n"
-    "      --use-tabs, --use-spaces indent with tabs, or spaces (default)\n"
-    "      --indent-case            Case lines a level inside Select Case\n"
-    "      --no-indent-case         Case lines level with Select Case (default)\n"
-    "      --no-indent-procedure-body\n"
-    "                               bodies of Sub, Function, Property, Type and\n"
-    "                               Enum level with their header\n"
-    "      --indent-procedure-body  those bodies a level in (default)\n"
-    "      --no-indent-with         bodies of With level with the With\n"
-    "      --indent-with            With bodies a level in (default)\n"
-    "      --directives=STYLE       #If lines and arms: indent (default), flat\n"
-    "                               or column1\n"
-    "      --keep-file-style        format each file in the style most of its\n"
-    "                               lines already follow\n"
-    "      --no-keep-file-style     use the configured style (default)\n"
-    "      --keep-trailing-blanks   keep blanks at line ends and on blank lines\n"
-    "      --trim-trailing-blanks   remove them (default)\n"
-    "      --end-of-line=END        end every line with lf, crlf or cr; keep:\n"
-    "                               each line keeps its own (default)\n"
-    "      --final-newline=WHAT     insert a line end at the end of the file,\n"
-    "                               remove it, or keep what the file has (default)\n"
+    "Style (overrides .editorconfig):\n";
+
+// After the style options, which the table of settings gives.
+constexpr std::string_view kUsageTail =
     "      --no-editorconfig        ignore .editorconfig files\n"
     "\n"
     "Other options:\n"
@@ -65,27 +49,16 @@ const char* const kUsage =
     "found changes; 2 an error: a usage error, a file that cannot be read or\n"
     "written, or blocks that do not balance (that file is left as it is).\n";
 
+}  // namespace
+
+std::string usage() { return std::string(kUsageHead).append(vbfmt::settingsUsage()).append(kUsageTail); }
+
 namespace {
 
+// The options that are no setting; a style flag's value is
+// kFirstStyleFlag plus its place among the flags of the table of settings.
 enum Option : int {
-  kIndentWidth = 256,
-  kTabWidth,
-  kUseTabs,
-  kUseSpaces,
-  kIndentCase,
-  kNoIndentCase,
-  kIndentProcedureBody,
-  kNoIndentProcedureBody,
-  kIndentWith,
-  kNoIndentWith,
-  kDirectives,
-  kKeepFileStyle,
-  kNoKeepFileStyle,
-  kKeepTrailingBlanks,
-  kTrimTrailingBlanks,
-  kEndOfLine,
-  kFinalNewline,
-  kNoEditorconfig,
+  kNoEditorconfig = 256,
   kCheck,
   kDiff,
   kInfer,
@@ -95,30 +68,14 @@ enum Option : int {
   kLsp,
   kHelp,
   kVersion,
+  kFirstStyleFlag,
 };
 
-constexpr option kLongOptions[] = {
+constexpr option kOtherOptions[] = {
     {"in-place", no_argument, nullptr, 'i'},
     {"check", no_argument, nullptr, kCheck},
     {"diff", no_argument, nullptr, kDiff},
     {"infer", no_argument, nullptr, kInfer},
-    {"indent-width", required_argument, nullptr, kIndentWidth},
-    {"tab-width", required_argument, nullptr, kTabWidth},
-    {"use-tabs", no_argument, nullptr, kUseTabs},
-    {"use-spaces", no_argument, nullptr, kUseSpaces},
-    {"indent-case", no_argument, nullptr, kIndentCase},
-    {"no-indent-case", no_argument, nullptr, kNoIndentCase},
-    {"indent-procedure-body", no_argument, nullptr, kIndentProcedureBody},
-    {"no-indent-procedure-body", no_argument, nullptr, kNoIndentProcedureBody},
-    {"indent-with", no_argument, nullptr, kIndentWith},
-    {"no-indent-with", no_argument, nullptr, kNoIndentWith},
-    {"directives", required_argument, nullptr, kDirectives},
-    {"keep-file-style", no_argument, nullptr, kKeepFileStyle},
-    {"no-keep-file-style", no_argument, nullptr, kNoKeepFileStyle},
-    {"keep-trailing-blanks", no_argument, nullptr, kKeepTrailingBlanks},
-    {"trim-trailing-blanks", no_argument, nullptr, kTrimTrailingBlanks},
-    {"end-of-line", required_argument, nullptr, kEndOfLine},
-    {"final-newline", required_argument, nullptr, kFinalNewline},
     {"no-editorconfig", no_argument, nullptr, kNoEditorconfig},
     {"force", no_argument, nullptr, kForce},
     {"exclude", required_argument, nullptr, kExclude},
@@ -128,25 +85,40 @@ constexpr option kLongOptions[] = {
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
 };
+
+// A flag of the table of settings, and the setting it belongs to.
+struct StyleFlag {
+  const vbfmt::SettingInfo* setting;
+  const vbfmt::SettingFlag* flag;
+};
+
+std::vector<StyleFlag> styleFlags() {
+  std::vector<StyleFlag> flags;
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    for (const vbfmt::SettingFlag& flag : setting.flags) flags.push_back({&setting, &flag});
+  }
+  return flags;
+}
+
+// getopt_long's table: the other options, then the style flags, then the
+// zeros that end it. `names` holds the flags' names, which must outlive it.
+std::vector<option> longOptions(const std::vector<StyleFlag>& flags, std::vector<std::string>& names) {
+  std::vector<option> options(std::begin(kOtherOptions), std::end(kOtherOptions));
+  names.clear();
+  names.reserve(flags.size());
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    names.emplace_back(flags[i].flag->name);
+    const int argument = flags[i].flag->sets.empty() ? required_argument : no_argument;
+    options.push_back({names.back().c_str(), argument, nullptr, kFirstStyleFlag + static_cast<int>(i)});
+  }
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
 
 bool parseCount(std::string_view text, std::size_t low, std::size_t high, std::size_t& count) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   return error == std::errc() && end == text.data() + text.size() && count >= low && count <= high;
-}
-
-std::optional<EndOfLine> parseEndOfLine(std::string_view value) {
-  if (value == "keep") return EndOfLine::kKeep;
-  const std::optional<LineEnd> end = parseLineEnd(value);
-  return end ? std::optional<EndOfLine>(endOfLineOf(*end)) : std::nullopt;
-}
-
-std::optional<FinalNewline> parseFinalNewline(std::string_view value) {
-  if (value == "insert") return FinalNewline::kInsert;
-  if (value == "remove") return FinalNewline::kRemove;
-  if (value == "keep") return FinalNewline::kKeep;
-  return std::nullopt;
 }
 
 bool setAction(Options& options, Mode mode, std::string& error) {
@@ -158,10 +130,22 @@ bool setAction(Options& options, Mode mode, std::string& error) {
   return true;
 }
 
+// Sets the setting of a style flag; false with `error` set if its value
+// cannot be used.
+bool readStyleFlag(const StyleFlag& style, const char* value, Options& options, std::string& error) {
+  const std::string_view given = style.flag->sets.empty() ? std::string_view(value) : style.flag->sets;
+  if (vbfmt::readFlagValue(*style.setting, *style.flag, given, options.style)) return true;
+  error = "--" + std::string(style.flag->name) + " wants " + vbfmt::wantedValues(*style.setting, *style.flag) +
+          ", not '" + value + "'";
+  return false;
+}
+
 // Handles one option; false with `error` set on a usage error.
-bool readOption(int option, const char* value, Options& options, std::string& error) {
-  Settings& style = options.style;
-  std::size_t number = 0;
+bool readOption(int option, const char* value, const std::vector<StyleFlag>& flags, Options& options,
+                std::string& error) {
+  if (option >= kFirstStyleFlag && static_cast<std::size_t>(option - kFirstStyleFlag) < flags.size()) {
+    return readStyleFlag(flags[static_cast<std::size_t>(option - kFirstStyleFlag)], value, options, error);
+  }
   switch (option) {
     case 'i':
       return setAction(options, Mode::kInPlace, error);
@@ -171,51 +155,6 @@ bool readOption(int option, const char* value, Options& options, std::string& er
       return setAction(options, Mode::kDiff, error);
     case kInfer:
       return setAction(options, Mode::kInfer, error);
-    case kIndentWidth:
-    case kTabWidth:
-      if (!parseCount(value, 1, 16, number)) {
-        error = std::string(option == kIndentWidth ? "--indent-width" : "--tab-width") +
-                " wants a number from 1 to 16, not '" + value + "'";
-        return false;
-      }
-      (option == kIndentWidth ? style.indentWidth : style.tabWidth) = number;
-      return true;
-    case kUseTabs:
-    case kUseSpaces:
-      style.useTabs = option == kUseTabs;
-      return true;
-    case kIndentCase:
-    case kNoIndentCase:
-      style.indentCase = option == kIndentCase;
-      return true;
-    case kIndentProcedureBody:
-    case kNoIndentProcedureBody:
-      style.indentProcedureBody = option == kIndentProcedureBody;
-      return true;
-    case kIndentWith:
-    case kNoIndentWith:
-      style.indentWith = option == kIndentWith;
-      return true;
-    case kDirectives:
-      style.directives = parseDirectiveStyle(value);
-      if (!style.directives) error = std::string("--directives wants indent, flat or column1, not '") + value + "'";
-      return style.directives.has_value();
-    case kKeepFileStyle:
-    case kNoKeepFileStyle:
-      style.keepFileStyle = option == kKeepFileStyle;
-      return true;
-    case kKeepTrailingBlanks:
-    case kTrimTrailingBlanks:
-      style.trimTrailingWhitespace = option == kTrimTrailingBlanks;
-      return true;
-    case kEndOfLine:
-      style.endOfLine = parseEndOfLine(value);
-      if (!style.endOfLine) error = std::string("--end-of-line wants lf, crlf, cr or keep, not '") + value + "'";
-      return style.endOfLine.has_value();
-    case kFinalNewline:
-      style.finalNewline = parseFinalNewline(value);
-      if (!style.finalNewline) error = std::string("--final-newline wants insert, remove or keep, not '") + value + "'";
-      return style.finalNewline.has_value();
     case kNoEditorconfig:
       options.editorconfig = false;
       return true;
@@ -254,10 +193,13 @@ bool readOption(int option, const char* value, Options& options, std::string& er
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+  const std::vector<StyleFlag> flags = styleFlags();
+  std::vector<std::string> names;
+  const std::vector<option> table = longOptions(flags, names);
   opterr = 0;
   optind = 1;
   for (;;) {
-    const int option = getopt_long(argc, argv, ":ij:v", kLongOptions, nullptr);
+    const int option = getopt_long(argc, argv, ":ij:v", table.data(), nullptr);
     if (option == -1) break;
     if (option == ':') {
       error = std::string(argv[optind - 1]) + " wants a value";
@@ -268,7 +210,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       error = "unknown option '" + given + "'";
       return false;
     }
-    if (!readOption(option, optarg, options, error)) return false;
+    if (!readOption(option, optarg, flags, options, error)) return false;
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
   return true;

@@ -37,7 +37,8 @@ struct Options {
 // `error` to a one-line reason on a usage error.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 
-// The text --help prints.
-extern const char* const kUsage;
+// The text --help prints; the style options come from the table of
+// settings.
+std::string usage();
 
 #endif  // VBINDENT_CMD_VBFMT_OPTIONS_H_

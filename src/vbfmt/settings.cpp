@@ -2,10 +2,15 @@
 #include "vbfmt/settings.h"
 
 #include <charconv>
+#include <cstddef>
+#include <utility>
 
 #include "common/text.h"
 
+namespace vbfmt {
 namespace {
+
+// ---- Reading values, given in lower case --------------------------------
 
 bool readWidth(std::string_view value, std::optional<std::size_t>& width) {
   std::size_t number = 0;
@@ -16,111 +21,337 @@ bool readWidth(std::string_view value, std::optional<std::size_t>& width) {
 }
 
 bool readFlag(std::string_view value, std::optional<bool>& flag) {
-  if (equalsIgnoringCase(value, "true")) {
-    flag = true;
-  } else if (equalsIgnoringCase(value, "false")) {
-    flag = false;
-  } else {
-    return false;
-  }
+  if (value != "true" && value != "false") return false;
+  flag = value == "true";
   return true;
 }
 
-bool readDirectives(std::string_view value, std::optional<DirectiveStyle>& directives) {
-  std::string lower(value);
-  for (char& c : lower) c = toLower(c);
-  const std::optional<DirectiveStyle> style = parseDirectiveStyle(lower);
-  if (style) directives = style;
-  return style.has_value();
+bool readIndentStyle(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  if (value != "tab" && value != "space") return false;
+  settings.useTabs = value == "tab";
+  return true;
 }
 
-bool readEndOfLine(std::string_view value, std::optional<EndOfLine>& endOfLine) {
-  std::string lower(value);
-  for (char& c : lower) c = toLower(c);
-  const std::optional<LineEnd> end = parseLineEnd(lower);
-  if (end) endOfLine = endOfLineOf(*end);
+bool readIndentSize(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  if (value != "tab") return readWidth(value, settings.indentWidth);
+  settings.indentWidth = 0;
+  return true;
+}
+
+bool readTabWidth(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  return readWidth(value, settings.tabWidth);
+}
+
+bool readEndOfLine(std::string_view value, bool commandLine, Settings& settings) {
+  if (commandLine && value == "keep") {
+    settings.endOfLine = EndOfLine::kKeep;
+    return true;
+  }
+  const std::optional<LineEnd> end = parseLineEnd(value);
+  if (end) settings.endOfLine = endOfLineOf(*end);
   return end.has_value();
 }
 
-bool readFinalNewline(std::string_view value, std::optional<FinalNewline>& finalNewline) {
-  std::optional<bool> insert;
-  if (!readFlag(value, insert)) return false;
-  finalNewline = *insert ? FinalNewline::kInsert : FinalNewline::kRemove;
-  return true;
+bool readTrimTrailingWhitespace(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  return readFlag(value, settings.trimTrailingWhitespace);
 }
 
-// Reads a value into `read`, a copy of the settings: the caller keeps it
-// only if the value can be used.
-bool readInto(std::string_view key, std::string_view value, Settings& read) {
-  if (key == "indent_style") {
-    if (value != "tab" && value != "space") return false;
-    read.useTabs = value == "tab";
+bool readFinalNewline(std::string_view value, bool commandLine, Settings& settings) {
+  if (commandLine && value == "keep") {
+    settings.finalNewline = FinalNewline::kKeep;
     return true;
   }
-  if (key == "indent_size") {
-    if (value == "tab") {
-      read.indentWidth = 0;
-      return true;
-    }
-    return readWidth(value, read.indentWidth);
-  }
-  if (key == "tab_width") return readWidth(value, read.tabWidth);
-  if (key == "end_of_line") return readEndOfLine(value, read.endOfLine);
-  if (key == "trim_trailing_whitespace") return readFlag(value, read.trimTrailingWhitespace);
-  if (key == "insert_final_newline") return readFinalNewline(value, read.finalNewline);
-  if (key == "vbfmt_indent_case") return readFlag(value, read.indentCase);
-  if (key == "vbfmt_indent_procedure_body") return readFlag(value, read.indentProcedureBody);
-  if (key == "vbfmt_indent_with") return readFlag(value, read.indentWith);
-  if (key == "vbfmt_keep_file_style") return readFlag(value, read.keepFileStyle);
-  if (key == "vbfmt_directives") return readDirectives(value, read.directives);
+  std::optional<bool> insert;
+  if (!readFlag(value, insert)) return false;
+  settings.finalNewline = *insert ? FinalNewline::kInsert : FinalNewline::kRemove;
   return true;
 }
 
-// Clears the setting `key` names, if vbfmt reads it.
-void unsetKey(std::string_view key, Settings& settings) {
-  if (key == "indent_style") settings.useTabs.reset();
-  if (key == "indent_size") settings.indentWidth.reset();
-  if (key == "tab_width") settings.tabWidth.reset();
-  if (key == "end_of_line") settings.endOfLine.reset();
-  if (key == "trim_trailing_whitespace") settings.trimTrailingWhitespace.reset();
-  if (key == "insert_final_newline") settings.finalNewline.reset();
-  if (key == "vbfmt_indent_case") settings.indentCase.reset();
-  if (key == "vbfmt_indent_procedure_body") settings.indentProcedureBody.reset();
-  if (key == "vbfmt_indent_with") settings.indentWith.reset();
-  if (key == "vbfmt_keep_file_style") settings.keepFileStyle.reset();
-  if (key == "vbfmt_directives") settings.directives.reset();
+template <std::optional<bool> Settings::*member>
+bool readFlagOf(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  return readFlag(value, settings.*member);
 }
 
-template <typename T>
-void overlayOne(std::optional<T>& base, const std::optional<T>& over) {
-  if (over) base = over;
+bool readDirectives(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  const std::optional<DirectiveStyle> style = parseDirectiveStyle(value);
+  if (style) settings.directives = style;
+  return style.has_value();
 }
+
+// ---- Unsetting and layering, alike for every setting --------------------
+
+template <auto member>
+void unsetOf(Settings& settings) {
+  (settings.*member).reset();
+}
+
+template <auto member>
+void overlayOf(Settings& base, const Settings& over) {
+  if (over.*member) base.*member = over.*member;
+}
+
+// ---- Writing a style's values -------------------------------------------
+
+std::string flagText(bool on) { return on ? "true" : "false"; }
+
+std::optional<std::string> writeIndentStyle(const Style& style) { return style.useTabs ? "tab" : "space"; }
+
+std::optional<std::string> writeIndentSize(const Style& style) { return std::to_string(style.indentWidth); }
+
+// The tab width only when it differs from the width, which it follows.
+std::optional<std::string> writeTabWidth(const Style& style) {
+  if (style.tabWidth == style.indentWidth) return std::nullopt;
+  return std::to_string(style.tabWidth);
+}
+
+std::optional<std::string> writeEndOfLine(const Style& style) {
+  const std::optional<LineEnd> end = lineEndOf(style.endOfLine);
+  if (!end) return std::nullopt;
+  return std::string(nameOf(*end));
+}
+
+// Nothing for kKeepOnBlankLines: that is a file's own habit, not a setting.
+std::optional<std::string> writeTrimTrailingWhitespace(const Style& style) {
+  if (style.trailingBlanks == TrailingBlanks::kKeepOnBlankLines) return std::nullopt;
+  return flagText(style.trailingBlanks == TrailingBlanks::kTrim);
+}
+
+std::optional<std::string> writeFinalNewline(const Style& style) {
+  if (style.finalNewline == FinalNewline::kKeep) return std::nullopt;
+  return flagText(style.finalNewline == FinalNewline::kInsert);
+}
+
+template <bool Style::*member>
+std::optional<std::string> writeFlagOf(const Style& style) {
+  return flagText(style.*member);
+}
+
+std::optional<std::string> writeDirectives(const Style& style) { return std::string(nameOf(style.directives)); }
+
+// Whether to keep the file's style is a choice for each run, not a style.
+std::optional<std::string> writeNothing(const Style& /*style*/) { return std::nullopt; }
+
+// ---- The table ------------------------------------------------------------
+
+constexpr std::size_t kMaxWidth = 16;
+constexpr std::string_view kWidths[kMaxWidth] = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
+                                                 "9", "10", "11", "12", "13", "14", "15", "16"};
+
+constexpr SettingValue kIndentStyleValues[] = {{"space", "spaces"}, {"tab", "tabs"}};
+constexpr SettingFlag kIndentStyleFlags[] = {{"use-tabs", "tab", ""}, {"use-spaces", "space", ""}};
+constexpr FlagHelp kIndentStyleHelp[] = {{"--use-tabs, --use-spaces", "indent with tabs, or spaces (default)"}};
+
+constexpr SettingValue kIndentSizeValues[] = {{"tab", "the tab width"}};
+constexpr SettingFlag kIndentSizeFlags[] = {{"indent-width", "", "N"}};
+constexpr FlagHelp kIndentSizeHelp[] = {
+    {"--indent-width N", "columns per level, 1 to 16 (default 4), or tab:\nas many as a tab"}};
+
+constexpr SettingValue kTabWidthValues[] = {{"unset", "the indent width"}};
+constexpr SettingFlag kTabWidthFlags[] = {{"tab-width", "", "N"}};
+constexpr FlagHelp kTabWidthHelp[] = {{"--tab-width N", "columns per tab, 1 to 16 (default: the width)"}};
+
+constexpr SettingValue kEndOfLineValues[] = {
+    {"unset", "each line keeps its own"}, {"crlf", "CR LF"}, {"lf", "LF"}, {"cr", "CR"}};
+constexpr FlagValue kEndOfLineFlagValues[] = {{"lf", "lf"}, {"crlf", "crlf"}, {"cr", "cr"}, {"keep", "keep"}};
+constexpr SettingFlag kEndOfLineFlags[] = {{"end-of-line", "", "END", kEndOfLineFlagValues}};
+constexpr FlagHelp kEndOfLineHelp[] = {
+    {"--end-of-line=END", "end every line with lf, crlf or cr; keep:\neach line keeps its own (default)"}};
+
+constexpr SettingValue kTrimValues[] = {{"true", "removed"}, {"false", "kept, on blank lines too"}};
+constexpr SettingFlag kTrimFlags[] = {{"keep-trailing-blanks", "false", ""}, {"trim-trailing-blanks", "true", ""}};
+constexpr FlagHelp kTrimHelp[] = {{"--keep-trailing-blanks", "keep blanks at line ends and on blank lines"},
+                                  {"--trim-trailing-blanks", "remove them (default)"}};
+
+constexpr SettingValue kFinalNewlineValues[] = {
+    {"unset", "as the file has it"}, {"true", "always"}, {"false", "never"}};
+constexpr FlagValue kFinalNewlineFlagValues[] = {{"insert", "true"}, {"remove", "false"}, {"keep", "keep"}};
+constexpr SettingFlag kFinalNewlineFlags[] = {{"final-newline", "", "WHAT", kFinalNewlineFlagValues}};
+constexpr FlagHelp kFinalNewlineHelp[] = {
+    {"--final-newline=WHAT",
+     "insert a line end at the end of the file,\nremove it, or keep what the file has (default)"}};
+
+constexpr SettingValue kIndentCaseValues[] = {{"false", "level with Select Case"}, {"true", "a level in"}};
+constexpr SettingFlag kIndentCaseFlags[] = {{"indent-case", "true", ""}, {"no-indent-case", "false", ""}};
+constexpr FlagHelp kIndentCaseHelp[] = {{"--indent-case", "Case lines a level inside Select Case"},
+                                        {"--no-indent-case", "Case lines level with Select Case (default)"}};
+
+constexpr SettingValue kProcedureBodyValues[] = {{"true", "a level in"}, {"false", "level with their first line"}};
+constexpr SettingFlag kProcedureBodyFlags[] = {{"no-indent-procedure-body", "false", ""},
+                                               {"indent-procedure-body", "true", ""}};
+constexpr FlagHelp kProcedureBodyHelp[] = {
+    {"--no-indent-procedure-body", "bodies of Sub, Function, Property, Type and\nEnum level with their header"},
+    {"--indent-procedure-body", "those bodies a level in (default)"}};
+
+constexpr SettingValue kIndentWithValues[] = {{"true", "a level in"}, {"false", "level with With"}};
+constexpr SettingFlag kIndentWithFlags[] = {{"no-indent-with", "false", ""}, {"indent-with", "true", ""}};
+constexpr FlagHelp kIndentWithHelp[] = {{"--no-indent-with", "bodies of With level with the With"},
+                                        {"--indent-with", "With bodies a level in (default)"}};
+
+constexpr SettingValue kDirectivesValues[] = {{"indent", "level with the code, arms a level in"},
+                                              {"flat", "level with the code, and their arms"},
+                                              {"column1", "in column 1, arms level with the code"}};
+constexpr SettingFlag kDirectivesFlags[] = {{"directives", "", "STYLE"}};
+constexpr FlagHelp kDirectivesHelp[] = {
+    {"--directives=STYLE", "#If lines and arms: indent (default), flat\nor column1"}};
+
+constexpr SettingValue kKeepFileStyleValues[] = {{"false", "not kept"},
+                                                 {"true", "kept: the style most of its lines follow"}};
+constexpr SettingFlag kKeepFileStyleFlags[] = {{"keep-file-style", "true", ""}, {"no-keep-file-style", "false", ""}};
+constexpr FlagHelp kKeepFileStyleHelp[] = {
+    {"--keep-file-style", "format each file in the style most of its\nlines already follow"},
+    {"--no-keep-file-style", "use the configured style (default)"}};
+
+constexpr SettingInfo kSettings[] = {
+    {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags, kIndentStyleHelp,
+     readIndentStyle, unsetOf<&Settings::useTabs>, overlayOf<&Settings::useTabs>, writeIndentStyle},
+    {"indent_size", "Indent width", kIndentSizeValues, 0, "4", true, kIndentSizeFlags, kIndentSizeHelp, readIndentSize,
+     unsetOf<&Settings::indentWidth>, overlayOf<&Settings::indentWidth>, writeIndentSize},
+    {"tab_width", "Tab width", kTabWidthValues, 1, "unset", true, kTabWidthFlags, kTabWidthHelp, readTabWidth,
+     unsetOf<&Settings::tabWidth>, overlayOf<&Settings::tabWidth>, writeTabWidth},
+    {"end_of_line", "Line ends", kEndOfLineValues, kNoWidths, "unset", true, kEndOfLineFlags, kEndOfLineHelp,
+     readEndOfLine, unsetOf<&Settings::endOfLine>, overlayOf<&Settings::endOfLine>, writeEndOfLine},
+    {"trim_trailing_whitespace", "Trailing blanks", kTrimValues, kNoWidths, "true", true, kTrimFlags, kTrimHelp,
+     readTrimTrailingWhitespace, unsetOf<&Settings::trimTrailingWhitespace>,
+     overlayOf<&Settings::trimTrailingWhitespace>, writeTrimTrailingWhitespace},
+    {"insert_final_newline", "Line end at the end", kFinalNewlineValues, kNoWidths, "unset", true, kFinalNewlineFlags,
+     kFinalNewlineHelp, readFinalNewline, unsetOf<&Settings::finalNewline>, overlayOf<&Settings::finalNewline>,
+     writeFinalNewline},
+    {"vbfmt_indent_case", "Case lines", kIndentCaseValues, kNoWidths, "false", true, kIndentCaseFlags, kIndentCaseHelp,
+     readFlagOf<&Settings::indentCase>, unsetOf<&Settings::indentCase>, overlayOf<&Settings::indentCase>,
+     writeFlagOf<&Style::indentCase>},
+    {"vbfmt_indent_procedure_body", "Procedure, Type and Enum bodies", kProcedureBodyValues, kNoWidths, "true", true,
+     kProcedureBodyFlags, kProcedureBodyHelp, readFlagOf<&Settings::indentProcedureBody>,
+     unsetOf<&Settings::indentProcedureBody>, overlayOf<&Settings::indentProcedureBody>,
+     writeFlagOf<&Style::indentProcedureBody>},
+    {"vbfmt_indent_with", "With bodies", kIndentWithValues, kNoWidths, "true", true, kIndentWithFlags, kIndentWithHelp,
+     readFlagOf<&Settings::indentWith>, unsetOf<&Settings::indentWith>, overlayOf<&Settings::indentWith>,
+     writeFlagOf<&Style::indentWith>},
+    {"vbfmt_directives", "#If lines", kDirectivesValues, kNoWidths, "indent", true, kDirectivesFlags, kDirectivesHelp,
+     readDirectives, unsetOf<&Settings::directives>, overlayOf<&Settings::directives>, writeDirectives},
+    {"vbfmt_keep_file_style", "The file's own style", kKeepFileStyleValues, kNoWidths, "false", false,
+     kKeepFileStyleFlags, kKeepFileStyleHelp, readFlagOf<&Settings::keepFileStyle>, unsetOf<&Settings::keepFileStyle>,
+     overlayOf<&Settings::keepFileStyle>, writeNothing},
+};
+
+std::string lowered(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) c = toLower(c);
+  return lower;
+}
+
+// The column at which help text starts, after the flags.
+constexpr std::size_t kHelpColumn = 31;
 
 }  // namespace
 
+std::span<const SettingInfo> settingTable() { return kSettings; }
+
+const SettingInfo* findSetting(std::string_view key) {
+  for (const SettingInfo& setting : kSettings) {
+    if (setting.key == key) return &setting;
+  }
+  return nullptr;
+}
+
+bool readFlagValue(const SettingInfo& setting, const SettingFlag& flag, std::string_view value, Settings& settings) {
+  const std::string lower = lowered(value);
+  std::string_view given = lower;
+  if (!flag.values.empty()) {
+    given = {};
+    for (const FlagValue& known : flag.values) {
+      if (known.text == lower) given = known.setting;
+    }
+    if (given.empty()) return false;
+  }
+  Settings read = settings;
+  if (!setting.read(given, true, read)) return false;
+  settings = read;
+  return true;
+}
+
+std::string wantedValues(const SettingInfo& setting, const SettingFlag& flag) {
+  if (setting.widthsAt != kNoWidths) return "a number from 1 to " + std::to_string(kMaxWidth);
+  std::vector<std::string_view> names;
+  for (const FlagValue& value : flag.values) names.push_back(value.text);
+  if (flag.values.empty()) {
+    for (const SettingValue& value : setting.values) names.push_back(value.text);
+  }
+  std::string wanted;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) wanted += i + 1 == names.size() ? " or " : ", ";
+    wanted += names[i];
+  }
+  return wanted;
+}
+
+std::vector<SettingValue> offeredValues(const SettingInfo& setting) {
+  std::vector<SettingValue> offered(setting.values.begin(), setting.values.end());
+  if (setting.widthsAt != kNoWidths) {
+    std::vector<SettingValue> widths;
+    for (std::string_view width : kWidths) widths.push_back({width, width});
+    offered.insert(offered.begin() + static_cast<std::ptrdiff_t>(setting.widthsAt), widths.begin(), widths.end());
+  }
+  return offered;
+}
+
+std::string flagSummary(const SettingInfo& setting) {
+  std::string summary;
+  for (const SettingFlag& flag : setting.flags) {
+    if (!summary.empty()) summary += ", ";
+    summary.append("--").append(flag.name);
+    if (!flag.sets.empty()) continue;
+    if (setting.widthsAt != kNoWidths) {
+      summary.append(" ").append(flag.argument);
+      continue;
+    }
+    std::string_view separator = "=";
+    for (const FlagValue& value : flag.values) summary.append(std::exchange(separator, "|")).append(value.text);
+    if (!flag.values.empty()) continue;
+    for (const SettingValue& value : setting.values) summary.append(std::exchange(separator, "|")).append(value.text);
+  }
+  return summary;
+}
+
+std::string settingsUsage() {
+  std::string usage;
+  for (const SettingInfo& setting : kSettings) {
+    for (const FlagHelp& help : setting.help) {
+      std::string line = "      " + std::string(help.flags);
+      if (line.size() + 1 > kHelpColumn) {
+        usage += line + "\n";
+        line.clear();
+      }
+      std::string_view text = help.text;
+      for (;;) {
+        line.resize(kHelpColumn, ' ');
+        const std::size_t end = text.find('\n');
+        usage += line + std::string(text.substr(0, end)) + "\n";
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+        line.clear();
+      }
+    }
+  }
+  return usage;
+}
+
+}  // namespace vbfmt
+
 bool readSetting(std::string_view key, std::string_view value, Settings& settings) {
+  const vbfmt::SettingInfo* setting = vbfmt::findSetting(key);
+  if (setting == nullptr) return true;  // another tool's key
   if (equalsIgnoringCase(value, "unset")) {
-    unsetKey(key, settings);
+    setting->unset(settings);
     return true;
   }
   Settings read = settings;
-  if (!readInto(key, value, read)) return false;
+  if (!setting->read(vbfmt::lowered(value), false, read)) return false;
   settings = read;
   return true;
 }
 
 void overlay(Settings& base, const Settings& over) {
-  overlayOne(base.indentWidth, over.indentWidth);
-  overlayOne(base.tabWidth, over.tabWidth);
-  overlayOne(base.useTabs, over.useTabs);
-  overlayOne(base.indentCase, over.indentCase);
-  overlayOne(base.indentProcedureBody, over.indentProcedureBody);
-  overlayOne(base.indentWith, over.indentWith);
-  overlayOne(base.directives, over.directives);
-  overlayOne(base.keepFileStyle, over.keepFileStyle);
-  overlayOne(base.trimTrailingWhitespace, over.trimTrailingWhitespace);
-  overlayOne(base.endOfLine, over.endOfLine);
-  overlayOne(base.finalNewline, over.finalNewline);
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) setting.overlay(base, over);
 }
 
 Style styleOf(const Settings& settings) {
@@ -141,23 +372,11 @@ Style styleOf(const Settings& settings) {
 }
 
 std::string editorConfigLines(const Style& style) {
-  auto flag = [](bool on) { return on ? "true\n" : "false\n"; };
   std::string out;
-  out += style.useTabs ? "indent_style = tab\n" : "indent_style = space\n";
-  out += "indent_size = " + std::to_string(style.indentWidth) + "\n";
-  if (style.tabWidth != style.indentWidth) out += "tab_width = " + std::to_string(style.tabWidth) + "\n";
-  if (const std::optional<LineEnd> end = lineEndOf(style.endOfLine)) {
-    out += "end_of_line = " + std::string(nameOf(*end)) + "\n";
+  for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    if (const std::optional<std::string> value = setting.write(style)) {
+      out.append(setting.key).append(" = ").append(*value).append("\n");
+    }
   }
-  if (style.trailingBlanks != TrailingBlanks::kKeepOnBlankLines) {
-    out += std::string("trim_trailing_whitespace = ") + flag(style.trailingBlanks == TrailingBlanks::kTrim);
-  }
-  if (style.finalNewline != FinalNewline::kKeep) {
-    out += std::string("insert_final_newline = ") + flag(style.finalNewline == FinalNewline::kInsert);
-  }
-  out += std::string("vbfmt_indent_case = ") + flag(style.indentCase);
-  out += std::string("vbfmt_indent_procedure_body = ") + flag(style.indentProcedureBody);
-  out += std::string("vbfmt_indent_with = ") + flag(style.indentWith);
-  out += "vbfmt_directives = " + std::string(nameOf(style.directives)) + "\n";
   return out;
 }
