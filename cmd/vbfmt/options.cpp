@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -190,6 +191,19 @@ bool readOption(int option, const char* value, const std::vector<StyleFlag>& fla
   }
 }
 
+// The message for what getopt_long refused, `result` ':' or '?', with
+// `arg` the argument it was reading: a long flag is named as given, up to
+// any '=', and a short one alone, without the run it came in.
+std::string usageError(int result, std::string_view arg) {
+  const bool isLong = arg.starts_with("--");
+  const std::string name =
+      isLong ? std::string(arg.substr(0, arg.find('='))) : std::string("-") + static_cast<char>(optopt);
+  // A known flag that takes no value, given one: glibc says '?' and MinGW ':'.
+  if (isLong && optopt != 0 && arg.find('=') != std::string_view::npos) return name + " takes no value";
+  if (result == ':') return name + " wants a value";
+  return "unknown option '" + name + "'";
+}
+
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -197,17 +211,17 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
   std::vector<std::string> names;
   const std::vector<option> table = longOptions(flags, names);
   opterr = 0;
-  optind = 1;
+  // 0, not 1: glibc and MinGW then forget where an earlier parse stopped,
+  // inside a run of short options too.
+  optind = 0;
   for (;;) {
+    optopt = 0;
+    const int before = std::max(optind, 1);
     const int option = getopt_long(argc, argv, ":ij:v", table.data(), nullptr);
     if (option == -1) break;
-    if (option == ':') {
-      error = std::string(argv[optind - 1]) + " wants a value";
-      return false;
-    }
-    if (option == '?') {
-      const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
-      error = "unknown option '" + given + "'";
+    if (option == ':' || option == '?') {
+      // Inside a run of short options optind stays on the run.
+      error = usageError(option, optind > before ? argv[optind - 1] : argv[optind]);
       return false;
     }
     if (!readOption(option, optarg, flags, options, error)) return false;

@@ -87,6 +87,16 @@ void TextDocument::replace(std::size_t begin, std::size_t end, std::string_view 
   findLines();
 }
 
+ChangeMade applyChange(TextDocument& document, Position start, Position end, std::string_view text,
+                       PositionEncoding encoding) {
+  const std::size_t size = document.text().size();
+  const std::optional<std::size_t> begin = document.offsetOf(start, encoding);
+  const std::optional<std::size_t> finish = document.offsetOf(end, encoding);
+  if (begin.value_or(size) > finish.value_or(size)) return ChangeMade::kRefused;
+  document.replace(begin.value_or(size), finish.value_or(size), text);
+  return begin && finish ? ChangeMade::kInPlace : ChangeMade::kAtEnd;
+}
+
 // ---- Lines as vbfmt counts them ---------------------------------------------------
 
 LfLines::LfLines(std::string_view text)

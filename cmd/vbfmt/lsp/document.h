@@ -56,6 +56,19 @@ class TextDocument {
   std::vector<std::size_t> lineStarts_;
 };
 
+// How a change a client sent to a range of a document was made.
+enum class ChangeMade {
+  kInPlace,
+  kAtEnd,    // a position on a line past the last stood for the end of the document
+  kRefused,  // the range ends before it starts; nothing changed
+};
+
+// Replaces the range from `start` to `end` of `document` by `text`, valid
+// UTF-8, as a client's incremental change asks: positions as offsetOf
+// reads them, one on a line past the last at the end of the document.
+ChangeMade applyChange(TextDocument& document, Position start, Position end, std::string_view text,
+                       PositionEncoding encoding);
+
 // The characters of `text`, valid UTF-8, in `encoding`.
 std::size_t characterCount(std::string_view text, PositionEncoding encoding);
 

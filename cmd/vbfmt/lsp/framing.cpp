@@ -25,8 +25,26 @@ void MessageReader::feed(std::string_view bytes) {
     skipping_ -= dropped;
     bytes.remove_prefix(dropped);
   }
+  if (skippingHeader_) bytes = dropHeaderRest(bytes);
   compact();
   buffer_.append(bytes);
+}
+
+// Drops the start of `bytes` that belongs to an oversized header, up to
+// and with the blank line that ends it; returns the rest.
+std::string_view MessageReader::dropHeaderRest(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\n') {
+      if (atLineStart_) {
+        skippingHeader_ = false;
+        return bytes.substr(at + 1);
+      }
+      atLineStart_ = true;
+    } else if (bytes[at] != '\r') {
+      atLineStart_ = false;
+    }
+  }
+  return {};
 }
 
 // Drops the bytes read, once they are the larger part of the buffer, so
@@ -56,11 +74,17 @@ MessageReader::Event MessageReader::readHeader() {
   std::size_t at = start_;
   std::string_view size;
   bool sized = false;
+  bool differ = false;
   for (;;) {
     const std::size_t lf = buffer_.find('\n', at);
     if (lf == std::string::npos) {
       if (buffer_.size() - start_ <= kMaxMessageHeader) return {};
-      start_ = buffer_.size();
+      // What is here holds no blank line: the header goes on past it.
+      const std::string_view rest(buffer_.data() + at, buffer_.size() - at);
+      skippingHeader_ = true;
+      atLineStart_ = at > start_ && (rest.empty() || rest == "\r");
+      buffer_.clear();
+      start_ = 0;
       return {Event::Kind::kProblem, "a message header longer than 64 KiB; skipped"};
     }
     std::string_view line(buffer_.data() + at, lf - at);
@@ -69,6 +93,7 @@ MessageReader::Event MessageReader::readHeader() {
     if (line.empty()) break;
     std::string_view value;
     if (isField(line, "content-length", value)) {
+      differ = differ || (sized && value != size);
       size = value;
       sized = true;
     }
@@ -79,6 +104,8 @@ MessageReader::Event MessageReader::readHeader() {
   }
   start_ = at;
   if (!sized) return {Event::Kind::kProblem, "a message header without Content-Length; skipped"};
+  // Which one the sender meant, no one can tell.
+  if (differ) return {Event::Kind::kProblem, "a message header with two Content-Lengths that differ; skipped"};
   std::size_t bytes = 0;
   const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
   if (error != std::errc() || end != size.data() + size.size()) {

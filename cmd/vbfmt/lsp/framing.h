@@ -35,18 +35,25 @@ class MessageReader {
 
   // True if bytes of a message that is not complete are waiting: at the end
   // of the input, a message cut short.
-  bool midMessage() const { return start_ < buffer_.size() || bodySize_ != kNoBody || skipping_ > 0; }
+  bool midMessage() const {
+    return start_ < buffer_.size() || bodySize_ != kNoBody || skipping_ > 0 || skippingHeader_;
+  }
 
  private:
   static constexpr std::size_t kNoBody = static_cast<std::size_t>(-1);
 
   Event readHeader();
+  std::string_view dropHeaderRest(std::string_view bytes);
   void compact();
 
   std::string buffer_;
   std::size_t start_ = 0;           // the bytes before it are read
   std::size_t bodySize_ = kNoBody;  // of the message whose header is read
   std::size_t skipping_ = 0;        // bytes of an oversized body still to drop
+  // The rest of an oversized header is dropped as it comes, up to the
+  // blank line that ends it, whether its bytes came at once or not.
+  bool skippingHeader_ = false;
+  bool atLineStart_ = false;  // while skipping it: the bytes dropped end a line
 };
 
 // `body` framed as a message: its header, then the body.

@@ -202,17 +202,14 @@ void LanguageServer::didChange(const Json& params) {
       continue;
     }
     const Json& range = objectMember(change, "range");
-    const TextDocument& document = open.text;
-    const std::size_t size = document.text().size();
-    const std::optional<std::size_t> start = document.offsetOf(positionFrom(range.value("start", Json())), encoding_);
-    const std::optional<std::size_t> end = document.offsetOf(positionFrom(range.value("end", Json())), encoding_);
-    if (!start || !end) log(kLogWarning, uri + ": a change past the end of the document, made at its end");
-    if (start.value_or(size) > end.value_or(size)) {
+    const ChangeMade made = applyChange(open.text, positionFrom(range.value("start", Json())),
+                                        positionFrom(range.value("end", Json())), text, encoding_);
+    if (made == ChangeMade::kAtEnd) log(kLogWarning, uri + ": a change past the end of the document, made at its end");
+    if (made == ChangeMade::kRefused) {
       throw RequestError(ErrorCode::kInvalidParams,
                          "a change whose range ends before it starts; the document may "
                          "now differ from the editor's");
     }
-    open.text.replace(start.value_or(size), end.value_or(size), text);
   }
   open.version = objectMember(params, "textDocument").value("version", Json());
   publishDiagnostics(uri, open);
