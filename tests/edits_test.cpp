@@ -47,6 +47,7 @@ TEST(BlankEdits, CoverOnlyWhatChanged) {
       {"blank lines dropped at the end", "x\n\n\n", "x\n", {{2, 4, ""}}},
       {"a CR that is text keeps its blanks", "a\r  \nb\n", "a\r  \nb\n", {}},
       {"text outside the BMP", "\xF0\x9F\x98\x80 x  \n", "\xF0\x9F\x98\x80 x\n", {{6, 8, ""}}},
+      {"a byte order mark before the leading blanks", "\xEF\xBB\xBF  x = 1\r\n", "\xEF\xBB\xBFx = 1\r\n", {{3, 5, ""}}},
       {"lines of lone CRs", "Sub A()\r  x\rEnd Sub\r", "Sub A()\r    x\rEnd Sub\r", {{10, 10, "  "}}},
       {"lone CRs made LF", "a\rb\r", "a\nb\n", {{1, 2, "\n"}, {3, 4, "\n"}}},
       {"LF made lone CRs", "a\r\nb\n", "a\rb\r", {{1, 3, "\r"}, {4, 5, "\r"}}},

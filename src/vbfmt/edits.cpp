@@ -77,8 +77,12 @@ class EditList {
 
 std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted) {
   EditList edits(source);
-  std::string_view oldRest = source;
-  std::string_view newRest = formatted;
+  // A byte order mark that both keep is no part of the first line: the
+  // blanks after it are its leading blanks.
+  const std::size_t bom = byteOrderMarkSize(source);
+  const bool keptBom = bom > 0 && formatted.starts_with(source.substr(0, bom));
+  std::string_view oldRest = source.substr(keptBom ? bom : 0);
+  std::string_view newRest = formatted.substr(keptBom ? bom : 0);
   // Each text's lines end as its own bytes say: formatting may have made a
   // file of lone CRs one of LF, or the other way round.
   const LineBreaks oldBreaks = lineBreaksOf(source);

@@ -21,7 +21,8 @@ struct Edit {
 // The edits that turn `source` into `formatted`, which must differ from it
 // in blanks and line ends only: a line's leading blanks, its trailing blanks
 // and line end, blank lines at the end. Each text's lines break as
-// lineBreaksOf says. Each edit covers what changed at
+// lineBreaksOf says; a byte order mark that both start with stands before
+// the first line's leading blanks. Each edit covers what changed at
 // the start or at the end of one line and no more, and no edit begins or
 // ends between the CR and the LF of a line end. The edits are in order and
 // do not overlap. Nothing if the texts differ in more.

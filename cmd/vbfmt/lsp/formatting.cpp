@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "vbfmt/document.h"
 #include "vbfmt/edits.h"
+#include "vbfmt/scan.h"
 #include "vbfmt/typing.h"
 
 namespace {
@@ -97,8 +98,9 @@ Json onTypeEdits(const TextDocument& document, const Settings& settings, Positio
   const std::string_view text = document.text();
   const Style style = documentStyle(text, settings);
 
-  // The line just finished, re-indented.
-  const std::size_t doneStart = document.lineStart(done);
+  // The line just finished, re-indented; on the first line, its blanks
+  // are those after a byte order mark.
+  const std::size_t doneStart = document.lineStart(done) + (done == 0 ? byteOrderMarkSize(text) : 0);
   const std::string_view doneLine = text.substr(doneStart, document.lineEnd(done) - doneStart);
   const std::size_t doneBlanks = countLeadingBlanks(doneLine);
   const std::string doneIndent = indentFromAbove(text.substr(0, doneStart), doneLine, style);

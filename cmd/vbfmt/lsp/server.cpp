@@ -47,29 +47,50 @@ PositionEncoding encodingOffered(const Json& params) {
 
 bool isValidId(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
+// True if the arrays and objects of `body`, JSON text, nest more than
+// `limit` deep. One pass over the bytes, before parsing: nlohmann's parser
+// with a callback, which could stop at the depth itself, takes time that
+// grows with the square of an array's length.
+bool nestsDeeperThan(std::string_view body, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    const char c = body[at];
+    if (inString) {
+      if (c == '\\') {
+        ++at;  // the escaped byte, a quote among them
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 LanguageServer::LanguageServer(std::function<void(const std::string&)> send) : send_(std::move(send)) {}
 
 void LanguageServer::receive(std::string_view body) {
+  if (nestsDeeperThan(body, kMaxDepth)) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
+    return;
+  }
   Json message;
-  bool tooDeep = false;
   try {
-    message = Json::parse(body, [&](int depth, Json::parse_event_t /*event*/, Json& /*parsed*/) {
-      if (depth <= kMaxDepth) return true;
-      tooDeep = true;
-      return false;
-    });
+    message = Json::parse(body);
   } catch (const Json::parse_error& error) {
     respondError(nullptr, ErrorCode::kParseError,
                  "the message is no JSON, or no UTF-8 (at byte " + std::to_string(error.byte) + ")");
     return;
   } catch (const Json::out_of_range&) {
     respondError(nullptr, ErrorCode::kParseError, "the message holds a number too large for JSON to carry");
-    return;
-  }
-  if (tooDeep) {
-    respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
     return;
   }
   try {
