@@ -579,6 +579,9 @@ TEST_F(LspSessionTest, BadInput) {
   std::string flat;
   while (flat.size() < (std::size_t{1} << 20)) flat += "{},";
   flat += "{}";
+  std::string tooMany = "[0";
+  for (int i = 0; i < (1 << 20); ++i) tooMany += ",0";
+  tooMany += "]";
   const std::string bracketed = "x\\\"" + std::string(100, '[');
   const std::string noSuchMethod = "no such method: x\"" + std::string(100, '[');
   const Session sessions[] = {
@@ -615,6 +618,9 @@ TEST_F(LspSessionTest, BadInput) {
         Sent::body("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"" + bracketed + "\",\"params\":[" + flat + "]}"),
         shutdown(), exitNow()},
        {initialized(), error(1, kMethodNotFound, noSuchMethod.c_str()), shutDown()}},
+      {"a message of more than a million values",
+       {initialize(), Sent::body(tooMany), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kInvalidRequest, "the message holds more than a million values"), shutDown()}},
       {"a body shorter than its Content-Length at the end of the input",
        {initialize(), "Content-Length: 100\r\n\r\n{\"jsonrpc\":\"2.0\"}"},
        {initialized(), logMessage(kError, "the input ended inside a message")},

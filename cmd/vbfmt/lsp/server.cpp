@@ -1,6 +1,7 @@
 // The language server.
 #include "lsp/server.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -15,6 +16,12 @@ namespace {
 // Protocol messages nest a few levels; deeper JSON is not one, and is not
 // kept.
 constexpr int kMaxDepth = 64;
+
+// Each value parsed takes up to 200 bytes, where its text may take 2: past
+// a million, a message of 64 MiB could take gigabytes. The text of a
+// document is one value, and the largest messages of a client, changes
+// at many cursors, hold some ten values a change.
+constexpr std::size_t kMaxValues = std::size_t{1} << 20;
 
 constexpr int kLogError = 1;
 constexpr const char* kMalformed = "the parameters are not of the shape the method wants";
@@ -47,30 +54,50 @@ PositionEncoding encodingOffered(const Json& params) {
 
 bool isValidId(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
-// True if the arrays and objects of `body`, JSON text, nest more than
-// `limit` deep. One pass over the bytes, before parsing: nlohmann's parser
-// with a callback, which could stop at the depth itself, takes time that
-// grows with the square of an array's length.
-bool nestsDeeperThan(std::string_view body, int limit) {
+// How deep the arrays and objects of a JSON text nest, and how many
+// values it holds: itself, and each element or member, the first of its
+// array or object or one after a comma. Counted in one pass over the
+// bytes, before parsing: nlohmann's parser with a callback, which could
+// stop at a depth itself, takes time that grows with the square of an
+// array's length.
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+struct JsonShape {
+  int depth = 0;
+  std::size_t values = 1;
+};
+
+JsonShape shapeOf(std::string_view json) {
+  JsonShape shape;
   int depth = 0;
   bool inString = false;
-  for (std::size_t at = 0; at < body.size(); ++at) {
-    const char c = body[at];
+  bool opened = false;  // nothing but blanks since a [ or {
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    const char c = json[at];
     if (inString) {
       if (c == '\\') {
         ++at;  // the escaped byte, a quote among them
       } else if (c == '"') {
         inString = false;
       }
-    } else if (c == '"') {
+      continue;
+    }
+    if (opened && !isJsonBlank(c)) {
+      if (c != ']' && c != '}') ++shape.values;
+      opened = false;
+    }
+    if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
+      shape.depth = std::max(shape.depth, ++depth);
+      opened = true;
+    } else if (c == ',') {
+      ++shape.values;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return false;
+  return shape;
 }
 
 }  // namespace
@@ -78,8 +105,13 @@ bool nestsDeeperThan(std::string_view body, int limit) {
 LanguageServer::LanguageServer(std::function<void(const std::string&)> send) : send_(std::move(send)) {}
 
 void LanguageServer::receive(std::string_view body) {
-  if (nestsDeeperThan(body, kMaxDepth)) {
+  const JsonShape shape = shapeOf(body);
+  if (shape.depth > kMaxDepth) {
     respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
+    return;
+  }
+  if (shape.values > kMaxValues) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "the message holds more than a million values");
     return;
   }
   Json message;
