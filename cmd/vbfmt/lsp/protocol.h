@@ -1,12 +1,16 @@
 // What the server's parts share of the Language Server Protocol: JSON
-// values (nlohmann's), the error codes of JSON-RPC and the protocol, the
-// error a request ends with, and positions and ranges as JSON.
+// values (nlohmann's), JSON written as it is made (RapidJSON's Writer), the
+// error codes of JSON-RPC and the protocol, the error a request ends with,
+// and positions and ranges as JSON.
 #ifndef VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
 #define VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+
+#include <rapidjson/writer.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "lsp/document.h"
 
@@ -61,5 +65,30 @@ Json twoMembers(const char* first, Json firstValue, const char* second, Json sec
 
 Json toJson(Position position);
 Json rangeJson(Position start, Position end);
+
+// ---- JSON written as it is made ---------------------------------------------------
+
+// The text a JsonWriter writes: a stream as RapidJSON's Writer wants one.
+// A large reply (edits, folding ranges, symbols) is written straight into
+// it, a few dozen bytes a value, where a tree of nlohmann's values first
+// would take a kilobyte an edit.
+class JsonText {
+ public:
+  using Ch = char;
+  void Put(char c) { text_.push_back(c); }
+  void Flush() {}
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+using JsonWriter = rapidjson::Writer<JsonText>;
+
+// Writes `value`, made with nlohmann's, whole.
+void writeJson(JsonWriter& out, const Json& value);
+
+void writeString(JsonWriter& out, std::string_view text);
+void writeRange(JsonWriter& out, Position start, Position end);
 
 #endif  // VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_

@@ -164,7 +164,7 @@ void LanguageServer::dispatch(const Json& message) {
     return;
   }
   try {
-    respond(id, request(name, params));
+    respond(id, [&](JsonWriter& out) { request(name, params, out); });
   } catch (const RequestError& error) {
     respondError(id, error.code(), error.what());
   } catch (const Json::exception&) {
@@ -172,20 +172,20 @@ void LanguageServer::dispatch(const Json& message) {
   }
 }
 
-Json LanguageServer::request(const std::string& method, const Json& params) {
+void LanguageServer::request(const std::string& method, const Json& params, JsonWriter& out) {
   if (state_ == State::kStarting) {
-    if (method == "initialize") return initialize(params);
+    if (method == "initialize") return writeJson(out, initialize(params));
     throw RequestError(ErrorCode::kServerNotInitialized, "the server is not initialized");
   }
   if (state_ == State::kShutDown) throw RequestError(ErrorCode::kInvalidRequest, "the server is shut down");
   if (method == "initialize") throw RequestError(ErrorCode::kInvalidRequest, "the server is initialized already");
   if (method == "shutdown") {
     state_ = State::kShutDown;
-    return nullptr;
+    return writeJson(out, nullptr);
   }
   if (method == "textDocument/formatting") {
     const OpenDocument& open = document(params);
-    return formattingEdits(open.text, settingsFor(open, params), encoding_);
+    return writeFormattingEdits(out, open.text, settingsFor(open, params), encoding_);
   }
   if (method == "textDocument/rangeFormatting") {
     const OpenDocument& open = document(params);
@@ -195,16 +195,16 @@ Json LanguageServer::request(const std::string& method, const Json& params) {
     if (end.line < start.line || (end.line == start.line && end.character < start.character)) {
       throw RequestError(ErrorCode::kInvalidParams, "a range that ends before it starts");
     }
-    return rangeFormattingEdits(open.text, settingsFor(open, params), start, end, encoding_);
+    return writeRangeFormattingEdits(out, open.text, settingsFor(open, params), start, end, encoding_);
   }
   if (method == "textDocument/onTypeFormatting") {
     const OpenDocument& open = document(params);
     const Position position = checkedPosition(open, params.value("position", Json()));
-    if (member<std::string>(params, "ch") != "\n") return Json::array();
-    return onTypeEdits(open.text, settingsFor(open, params), position, encoding_);
+    if (member<std::string>(params, "ch") != "\n") return writeJson(out, Json::array());
+    return writeJson(out, onTypeEdits(open.text, settingsFor(open, params), position, encoding_));
   }
-  if (method == "textDocument/foldingRange") return foldingRanges(document(params).text);
-  if (method == "textDocument/documentSymbol") return documentSymbols(document(params).text, encoding_);
+  if (method == "textDocument/foldingRange") return writeFoldingRanges(out, document(params).text);
+  if (method == "textDocument/documentSymbol") return writeDocumentSymbols(out, document(params).text, encoding_);
   throw RequestError(ErrorCode::kMethodNotFound, "no such method: " + method);
 }
 
@@ -328,8 +328,19 @@ std::string serialized(const Json& message) { return message.dump(-1, ' ', false
 
 }  // namespace
 
-void LanguageServer::respond(const Json& id, Json result) {
-  send_(serialized({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+// Written as it is made: a result may be large.
+void LanguageServer::respond(const Json& id, const std::function<void(JsonWriter&)>& writeResult) {
+  JsonText text;
+  JsonWriter out(text);
+  out.StartObject();
+  out.Key("jsonrpc");
+  out.String("2.0");
+  out.Key("id");
+  writeJson(out, id);
+  out.Key("result");
+  writeResult(out);
+  out.EndObject();
+  send_(text.take());
 }
 
 void LanguageServer::respondError(const Json& id, ErrorCode code, const std::string& message) {
