@@ -8,6 +8,7 @@
 
 #include "lsp/diagnostics.h"
 #include "lsp/formatting.h"
+#include "lsp/framing.h"
 #include "lsp/navigation.h"
 #include "lsp/style.h"
 
@@ -22,6 +23,10 @@ constexpr int kMaxDepth = 64;
 // document is one value, and the largest messages of a client, changes
 // at many cursors, hold some ten values a change.
 constexpr std::size_t kMaxValues = std::size_t{1} << 20;
+
+// A document may grow by changes no larger than the largest message that
+// could open it.
+constexpr std::size_t kMaxDocument = kMaxMessageBody;
 
 constexpr int kLogError = 1;
 constexpr const char* kMalformed = "the parameters are not of the shape the method wants";
@@ -265,7 +270,16 @@ void LanguageServer::didChange(const Json& params) {
                          "a change whose range ends before it starts; the document may "
                          "now differ from the editor's");
     }
-    open.text.replace(start.value_or(size), end.value_or(size), text);
+    const std::size_t begin = start.value_or(size);
+    if (size - (end.value_or(size) - begin) + text.size() > kMaxDocument) {
+      // Never held: the server stays within a few times 64 MiB a document.
+      documents_.erase(uri);
+      notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+      const char* const closed =
+          ": a change would make the document larger than 64 MiB; it is closed until opened again";
+      throw RequestError(ErrorCode::kRequestFailed, uri + closed);
+    }
+    open.text.replace(begin, end.value_or(size), text);
   }
   open.version = objectMember(params, "textDocument").value("version", Json());
   publishDiagnostics(uri, open);
