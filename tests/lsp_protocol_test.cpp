@@ -571,8 +571,8 @@ TEST_F(LspSessionTest, BadInput) {
   const std::string deep = std::string(100, '[') + std::string(100, ']');
   // Arrays 64 deep in all, and 65: the message's object is one level.
   auto nested = [](int arrays) {
-    return "{\"jsonrpc\":\"2.0\",\"method\":\"x\",\"params\":" + std::string(arrays - 1, '[') +
-           std::string(arrays - 1, ']') + "}";
+    return R"({"jsonrpc":"2.0","method":"x","params":)" + std::string(arrays - 1, '[') + std::string(arrays - 1, ']') +
+           "}";
   };
   // A megabyte of empty objects in one array, and brackets in strings,
   // which do not nest.
@@ -582,7 +582,7 @@ TEST_F(LspSessionTest, BadInput) {
   std::string tooMany = "[0";
   for (int i = 0; i < (1 << 20); ++i) tooMany += ",0";
   tooMany += "]";
-  const std::string bracketed = "x\\\"" + std::string(100, '[');
+  const std::string bracketed = R"(x\")" + std::string(100, '[');
   const std::string noSuchMethod = "no such method: x\"" + std::string(100, '[');
   const Session sessions[] = {
       {"a header without Content-Length",
@@ -614,8 +614,7 @@ TEST_F(LspSessionTest, BadInput) {
        {initialize(), Sent::body(nested(64)), Sent::body(nested(65)), shutdown(), exitNow()},
        {initialized(), error(nullptr, kInvalidRequest, "the message nests more than 64 deep"), shutDown()}},
       {"a long flat array, and brackets in strings, which do not nest",
-       {initialize(),
-        Sent::body("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"" + bracketed + "\",\"params\":[" + flat + "]}"),
+       {initialize(), Sent::body(R"({"jsonrpc":"2.0","id":1,"method":")" + bracketed + R"(","params":[)" + flat + "]}"),
         shutdown(), exitNow()},
        {initialized(), error(1, kMethodNotFound, noSuchMethod.c_str()), shutDown()}},
       {"a message of more than a million values",
