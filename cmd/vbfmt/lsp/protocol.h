@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lsp/document.h"
 
@@ -83,7 +84,41 @@ class JsonText {
   std::string text_;
 };
 
-using JsonWriter = rapidjson::Writer<JsonText>;
+// Names the writer's stack of open arrays and objects, below.
+struct JsonLevels {};
+
+// RapidJSON 1.1's own stack adds to a null pointer on its first push, which
+// the undefined-behaviour sanitizer stops at; the writer's stack is this
+// one instead, in a vector. Its levels are small structs of trivial
+// members, and Writer reads each only until the next push.
+template <>
+class rapidjson::internal::Stack<JsonLevels> {
+ public:
+  Stack(JsonLevels* /*allocator*/, std::size_t capacity) { bytes_.reserve(capacity); }
+
+  template <typename T>
+  T* Push(std::size_t count = 1) {
+    bytes_.resize(bytes_.size() + sizeof(T) * count);
+    return reinterpret_cast<T*>(bytes_.data() + bytes_.size() - sizeof(T) * count);
+  }
+  template <typename T>
+  void Pop(std::size_t count) {
+    bytes_.resize(bytes_.size() - sizeof(T) * count);
+  }
+  template <typename T>
+  T* Top() {
+    return reinterpret_cast<T*>(bytes_.data() + bytes_.size() - sizeof(T));
+  }
+  void Clear() { bytes_.clear(); }
+  bool Empty() const { return bytes_.empty(); }
+  std::size_t GetSize() const { return bytes_.size(); }
+
+ private:
+  // From operator new, aligned for any struct of pointers and integers.
+  std::vector<char> bytes_;
+};
+
+using JsonWriter = rapidjson::Writer<JsonText, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonLevels>;
 
 // Writes `value`, made with nlohmann's, whole.
 void writeJson(JsonWriter& out, const Json& value);
