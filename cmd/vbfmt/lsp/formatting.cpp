@@ -25,10 +25,10 @@ void writeTextEdits(JsonWriter& out, const TextDocument& document, const std::ve
   out.StartArray();
   for (const Edit& edit : edits) {
     out.StartObject();
-    out.Key("range");
-    writeRange(out, document.positionOf(edit.begin, encoding), document.positionOf(edit.end, encoding));
     out.Key("newText");
     writeString(out, edit.text);
+    out.Key("range");
+    writeRange(out, document.positionOf(edit.begin, encoding), document.positionOf(edit.end, encoding));
     out.EndObject();
   }
   out.EndArray();

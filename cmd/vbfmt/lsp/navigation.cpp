@@ -57,20 +57,6 @@ void writeSymbol(JsonWriter& out, const Symbol& symbol, const TextDocument& docu
   --budget;
   const SymbolShape shape = shapeOf(symbol);
   out.StartObject();
-  out.Key("name");
-  writeString(out, symbol.name);
-  if (!shape.detail.empty()) {
-    out.Key("detail");
-    writeString(out, shape.detail);
-  }
-  out.Key("kind");
-  out.Int(shape.kind);
-  out.Key("range");
-  writeRange(out, document.positionOf(lines.start(symbol.first), encoding),
-             document.positionOf(lines.textEnd(symbol.last), encoding));
-  out.Key("selectionRange");
-  writeRange(out, document.positionOf(lines.contentStart(symbol.first), encoding),
-             document.positionOf(lines.contentEnd(symbol.first), encoding));
   if (!symbol.members.empty() && budget > 0) {
     out.Key("children");
     out.StartArray();
@@ -80,6 +66,20 @@ void writeSymbol(JsonWriter& out, const Symbol& symbol, const TextDocument& docu
     }
     out.EndArray();
   }
+  if (!shape.detail.empty()) {
+    out.Key("detail");
+    writeString(out, shape.detail);
+  }
+  out.Key("kind");
+  out.Int(shape.kind);
+  out.Key("name");
+  writeString(out, symbol.name);
+  out.Key("range");
+  writeRange(out, document.positionOf(lines.start(symbol.first), encoding),
+             document.positionOf(lines.textEnd(symbol.last), encoding));
+  out.Key("selectionRange");
+  writeRange(out, document.positionOf(lines.contentStart(symbol.first), encoding),
+             document.positionOf(lines.contentEnd(symbol.first), encoding));
   out.EndObject();
 }
 
@@ -93,14 +93,14 @@ void writeFoldingRanges(JsonWriter& out, const TextDocument& document) {
   for (std::size_t i = 0; i < count; ++i) {
     const Fold& fold = outline.folds[i];
     out.StartObject();
-    out.Key("startLine");
-    out.Uint64(document.lineOf(lines.start(fold.first)));
     out.Key("endLine");
     out.Uint64(document.lineOf(lines.textEnd(fold.last)));
     if (fold.kind != FoldKind::kBlock) {
       out.Key("kind");
       writeString(out, fold.kind == FoldKind::kComment ? "comment" : "imports");
     }
+    out.Key("startLine");
+    out.Uint64(document.lineOf(lines.start(fold.first)));
     out.EndObject();
   }
   out.EndArray();

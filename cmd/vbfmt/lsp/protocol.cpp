@@ -60,10 +60,10 @@ namespace {
 
 void writePosition(JsonWriter& out, Position position) {
   out.StartObject();
-  out.Key("line");
-  out.Uint64(position.line);
   out.Key("character");
   out.Uint64(position.character);
+  out.Key("line");
+  out.Uint64(position.line);
   out.EndObject();
 }
 
@@ -71,9 +71,9 @@ void writePosition(JsonWriter& out, Position position) {
 
 void writeRange(JsonWriter& out, Position start, Position end) {
   out.StartObject();
-  out.Key("start");
-  writePosition(out, start);
   out.Key("end");
   writePosition(out, end);
+  out.Key("start");
+  writePosition(out, start);
   out.EndObject();
 }

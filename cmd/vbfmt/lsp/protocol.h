@@ -70,6 +70,8 @@ Json rangeJson(Position start, Position end);
 // ---- JSON written as it is made ---------------------------------------------------
 
 // The text a JsonWriter writes: a stream as RapidJSON's Writer wants one.
+// Members are written in the order of their names, as nlohmann's values
+// are, so that every message the server sends reads alike.
 // A large reply (edits, folding ranges, symbols) is written straight into
 // it, a few dozen bytes a value, where a tree of nlohmann's values first
 // would take a kilobyte an edit.

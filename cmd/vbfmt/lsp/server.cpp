@@ -347,10 +347,10 @@ void LanguageServer::respond(const Json& id, const std::function<void(JsonWriter
   JsonText text;
   JsonWriter out(text);
   out.StartObject();
-  out.Key("jsonrpc");
-  out.String("2.0");
   out.Key("id");
   writeJson(out, id);
+  out.Key("jsonrpc");
+  out.String("2.0");
   out.Key("result");
   writeResult(out);
   out.EndObject();
