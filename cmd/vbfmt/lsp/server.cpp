@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
 #include "lsp/diagnostics.h"
 #include "lsp/formatting.h"
 #include "lsp/framing.h"
@@ -78,15 +79,17 @@ JsonShape shapeOf(std::string_view json) {
   bool inString = false;
   bool opened = false;  // nothing but blanks since a [ or {
   for (std::size_t at = 0; at < json.size(); ++at) {
-    const char c = json[at];
     if (inString) {
-      if (c == '\\') {
+      // Sixteen bytes at a time: the text of a document is one string.
+      at = findFirstOf<'"', '\\'>(json, at);
+      if (at < json.size() && json[at] == '\\') {
         ++at;  // the escaped byte, a quote among them
-      } else if (c == '"') {
+      } else {
         inString = false;
       }
       continue;
     }
+    const char c = json[at];
     if (opened && !isJsonBlank(c)) {
       if (c != ']' && c != '}') ++shape.values;
       opened = false;
