@@ -1,12 +1,12 @@
 # The Windows programs as a zip: vbfmt-VERSION-windows-x64.zip holds one
 # folder with both programs, the README, and in licences/ the licence of
 # everything linked or compiled into them (this project, EditorConfig,
-# PCRE2, nlohmann-json's headers, and the GCC and MinGW-w64 runtimes, as
-# Debian's packages state them). cpack --preset windows makes it.
+# PCRE2, the headers of nlohmann-json and RapidJSON, and the GCC and
+# MinGW-w64 runtimes, as Debian's packages state them). cpack --preset windows makes it.
 install(TARGETS vbfmt vbindent RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 set(debian_licences /usr/share/doc/gcc-mingw-w64-base/copyright /usr/share/doc/mingw-w64-common/copyright
-  /usr/share/doc/nlohmann-json3-dev/copyright)
+  /usr/share/doc/nlohmann-json3-dev/copyright /usr/share/doc/rapidjson-dev/copyright)
 foreach(licence IN LISTS debian_licences)
   if(NOT EXISTS ${licence})
     message(FATAL_ERROR "${licence} is missing: the zip needs the licence of everything linked in")
@@ -18,6 +18,7 @@ install(FILES third_party/pcre2/LICENCE DESTINATION licences RENAME pcre2.txt)
 install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licences RENAME gcc-runtime.txt)
 install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licences RENAME mingw-w64-runtime.txt)
 install(FILES /usr/share/doc/nlohmann-json3-dev/copyright DESTINATION licences RENAME nlohmann-json.txt)
+install(FILES /usr/share/doc/rapidjson-dev/copyright DESTINATION licences RENAME rapidjson.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vbfmt)

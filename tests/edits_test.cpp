@@ -32,6 +32,18 @@ std::string applied(std::string_view source, const std::vector<Edit>& edits) {
   return text.append(source.substr(at));
 }
 
+// More edits than the source has bytes to hold, each close to the next:
+// they join, all but one that is far from the rest.
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+const std::string kCrowded = repeated(" a\n", 2000) + std::string(40, 'x') + "\n b\n";
+const std::string kCrowdedFormatted = repeated("a\n", 2000) + std::string(40, 'x') + "\nb\n";
+const std::string kCrowdedJoined = repeated("a\n", 1999);
+
 TEST(BlankEdits, CoverOnlyWhatChanged) {
   const EditCase cases[] = {
       {"nothing changed", "Sub A()\n    x\nEnd Sub\n", "Sub A()\n    x\nEnd Sub\n", {}},
@@ -47,6 +59,11 @@ TEST(BlankEdits, CoverOnlyWhatChanged) {
       {"blank lines dropped at the end", "x\n\n\n", "x\n", {{2, 4, ""}}},
       {"a CR that is text keeps its blanks", "a\r  \nb\n", "a\r  \nb\n", {}},
       {"text outside the BMP", "\xF0\x9F\x98\x80 x  \n", "\xF0\x9F\x98\x80 x\n", {{6, 8, ""}}},
+      {"a byte order mark before the leading blanks", "\xEF\xBB\xBF  x = 1\r\n", "\xEF\xBB\xBFx = 1\r\n", {{3, 5, ""}}},
+      {"many edits close together join, one far from them does not",
+       kCrowded,
+       kCrowdedFormatted,
+       {{0, 5998, kCrowdedJoined}, {6041, 6042, ""}}},
       {"lines of lone CRs", "Sub A()\r  x\rEnd Sub\r", "Sub A()\r    x\rEnd Sub\r", {{10, 10, "  "}}},
       {"lone CRs made LF", "a\rb\r", "a\nb\n", {{1, 2, "\n"}, {3, 4, "\n"}}},
       {"LF made lone CRs", "a\r\nb\n", "a\rb\r", {{1, 3, "\r"}, {4, 5, "\r"}}},

@@ -129,11 +129,31 @@ TEST(LspDocumentTest, ChangesToRanges) {
       {"a CR and an LF brought together", "a\rx\nb", {1, 0}, {1, 1}, "", kUtf16, "a\r\nb", ChangeMade::kInPlace, 2},
       {"a CR put before an LF", "a\nb", {0, 1}, {0, 1}, "\r", kUtf16, "a\r\nb", ChangeMade::kInPlace, 2},
       {"lines of lone CRs inserted", "ab", {0, 1}, {0, 1}, "\r\r", kUtf16, "a\r\rb", ChangeMade::kInPlace, 3},
+      {"growing to the largest size",
+       "0123456789\n",
+       {0, 10},
+       {1, 0},
+       "abcdefghijklmnopqrstu\n",
+       kUtf16,
+       "0123456789abcdefghijklmnopqrstu\n",
+       ChangeMade::kInPlace,
+       2},
+      {"growing past it",
+       "0123456789\n",
+       {0, 10},
+       {1, 0},
+       "abcdefghijklmnopqrstuv\n",
+       kUtf16,
+       "0123456789\n",
+       ChangeMade::kTooLarge,
+       2},
   };
+  // Every row's document stays within this, but for those that say not.
+  constexpr std::size_t kLargest = 32;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TextDocument document{std::string(c.text)};
-    EXPECT_EQ(applyChange(document, c.start, c.end, c.replacement, c.encoding), c.made);
+    EXPECT_EQ(applyChange(document, c.start, c.end, c.replacement, c.encoding, kLargest), c.made);
     EXPECT_EQ(document.text(), c.changed);
     EXPECT_EQ(document.lineCount(), c.lines);
     // The lines found anew are those of a document made of the new text.
@@ -148,10 +168,10 @@ TEST(LspDocumentTest, ChangesToRanges) {
 // Changes one after another, as a client sends them while typing.
 TEST(LspDocumentTest, ChangesInTurn) {
   TextDocument document{"Sub A()\r\nEnd Sub\r\n"};
-  EXPECT_EQ(applyChange(document, {0, 7}, {0, 7}, "\r\n", kUtf16), ChangeMade::kInPlace);
-  EXPECT_EQ(applyChange(document, {1, 0}, {1, 0}, "    s = \"" GRIN "\"", kUtf16), ChangeMade::kInPlace);
-  EXPECT_EQ(applyChange(document, {1, 11}, {1, 11}, "!", kUtf16), ChangeMade::kInPlace);
-  EXPECT_EQ(applyChange(document, {2, 0}, {2, 3}, "", kUtf16), ChangeMade::kInPlace);
+  EXPECT_EQ(applyChange(document, {0, 7}, {0, 7}, "\r\n", kUtf16, 1024), ChangeMade::kInPlace);
+  EXPECT_EQ(applyChange(document, {1, 0}, {1, 0}, "    s = \"" GRIN "\"", kUtf16, 1024), ChangeMade::kInPlace);
+  EXPECT_EQ(applyChange(document, {1, 11}, {1, 11}, "!", kUtf16, 1024), ChangeMade::kInPlace);
+  EXPECT_EQ(applyChange(document, {2, 0}, {2, 3}, "", kUtf16, 1024), ChangeMade::kInPlace);
   EXPECT_EQ(document.text(), "Sub A()\r\n    s = \"" GRIN "!\"\r\n Sub\r\n");
   EXPECT_EQ(document.positionOf(document.text().size(), kUtf16), (Position{3, 0}));
 }

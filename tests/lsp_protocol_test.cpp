@@ -170,12 +170,16 @@ std::string fileUriOf(const fs::path& path) {
 }
 
 // Replaces, in the JSON text `text`, each {uri} by the file: URI of the
-// folder `dir`, and each {dir} and {/} by `dir` and the separator of
-// paths, as strings in JSON are written.
+// folder `dir`, {localhost-uri} and {FILE-uri} by other spellings of it
+// (file://localhost/..., FILE:///...), and each {dir} and {/} by `dir` and
+// the separator of paths, as strings in JSON are written.
 std::string inFolder(std::string text, const fs::path& dir) {
   const std::string separator = kWindows ? "\\\\" : "/";
   const std::string path = Json(dir.string()).dump();
-  for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{uri}", fileUriOf(dir)},
+  const std::string uri = fileUriOf(dir);
+  for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{uri}", uri},
+                                 {"{localhost-uri}", "file://localhost" + uri.substr(7)},
+                                 {"{FILE-uri}", "FILE" + uri.substr(4)},
                                  {"{dir}", path.substr(1, path.size() - 2)},
                                  {"{/}", separator}}) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
@@ -366,6 +370,13 @@ TEST_F(LspSessionTest, Formatting) {
        {initialize(), open("Sub A()\rx  \rEnd Sub\r"), formatting(1)},
        {initialized(), published(), result(1, edits({edit(range(1, 0, 1, 0), "    "), edit(range(1, 1, 1, 3), "")}))},
        1},
+      {"a byte order mark before the first line's blanks, as the command line keeps it",
+       {initialize(), open("\xEF\xBB\xBF  x = 1\r\n"), formatting(1),
+        request(2, "textDocument/onTypeFormatting",
+                {{"textDocument", document()}, {"position", position(1, 0)}, {"ch", "\n"}, {"options", spaces()}})},
+       {initialized(), published(), result(1, edits({edit(range(0, 1, 0, 3), "")})),
+        result(2, edits({edit(range(0, 1, 0, 3), "")}))},
+       1},
       {"nothing to change",
        {initialize(), open("Sub A()\n    x\nEnd Sub\n"), formatting(1)},
        {initialized(), published(), result(1, Json::array())},
@@ -553,6 +564,16 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
        {initialized(), published({}, 1, fileUri), result(1, edits({edit(range(1, 0, 1, 0), "  ")}))},
        1,
        twoInEditorConfig},
+      {".editorconfig for a file named by file://localhost/",
+       {initialize(), open(module, "{localhost-uri}/M.bas"), formatting(1, spaces(3), "{localhost-uri}/M.bas")},
+       {initialized(), published({}, 1, "{localhost-uri}/M.bas"), result(1, edits({edit(range(1, 0, 1, 0), "  ")}))},
+       1,
+       twoInEditorConfig},
+      {".editorconfig for a file named by a scheme in capitals",
+       {initialize(), open(module, "{FILE-uri}/M.bas"), formatting(1, spaces(3), "{FILE-uri}/M.bas")},
+       {initialized(), published({}, 1, "{FILE-uri}/M.bas"), result(1, edits({edit(range(1, 0, 1, 0), "  ")}))},
+       1,
+       twoInEditorConfig},
       {"vbfmt's own keys",
        {initialize(Json::object(), {{"vbfmt_indent_procedure_body", false}}), open("Sub A()\n  x\nEnd Sub\n"),
         formatting(1)},
@@ -587,6 +608,21 @@ TEST_F(LspSessionTest, StyleFromEveryPlace) {
 TEST_F(LspSessionTest, BadInput) {
   const std::string oversized = "Content-Length: 67108865\r\n\r\n" + std::string(1 << 16, ' ');
   const std::string deep = std::string(100, '[') + std::string(100, ']');
+  // Arrays 64 deep in all, and 65: the message's object is one level.
+  auto nested = [](int arrays) {
+    return R"({"jsonrpc":"2.0","method":"x","params":)" + std::string(arrays - 1, '[') + std::string(arrays - 1, ']') +
+           "}";
+  };
+  // A megabyte of empty objects in one array, and brackets in strings,
+  // which do not nest.
+  std::string flat;
+  while (flat.size() < (std::size_t{1} << 20)) flat += "{},";
+  flat += "{}";
+  std::string tooMany = "[0";
+  for (int i = 0; i < (1 << 20); ++i) tooMany += ",0";
+  tooMany += "]";
+  const std::string bracketed = R"(x\")" + std::string(100, '[');
+  const std::string noSuchMethod = "no such method: x\"" + std::string(100, '[');
   const Session sessions[] = {
       {"a header without Content-Length",
        {initialize(), "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n", shutdown(), exitNow()},
@@ -613,6 +649,16 @@ TEST_F(LspSessionTest, BadInput) {
       {"JSON nested too deep",
        {initialize(), Sent::body(deep), shutdown(), exitNow()},
        {initialized(), error(nullptr, kInvalidRequest, "the message nests more than 64 deep"), shutDown()}},
+      {"JSON nested 64 deep is read, 65 deep is not",
+       {initialize(), Sent::body(nested(64)), Sent::body(nested(65)), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kInvalidRequest, "the message nests more than 64 deep"), shutDown()}},
+      {"a long flat array, and brackets in strings, which do not nest",
+       {initialize(), Sent::body(R"({"jsonrpc":"2.0","id":1,"method":")" + bracketed + R"(","params":[)" + flat + "]}"),
+        shutdown(), exitNow()},
+       {initialized(), error(1, kMethodNotFound, noSuchMethod.c_str()), shutDown()}},
+      {"a message of more than a million values",
+       {initialize(), Sent::body(tooMany), shutdown(), exitNow()},
+       {initialized(), error(nullptr, kInvalidRequest, "the message holds more than a million values"), shutDown()}},
       {"a body shorter than its Content-Length at the end of the input",
        {initialize(), "Content-Length: 100\r\n\r\n{\"jsonrpc\":\"2.0\"}"},
        {initialized(), logMessage(kError, "the input ended inside a message")},
@@ -622,6 +668,19 @@ TEST_F(LspSessionTest, BadInput) {
        {initialized(), logMessage(kError, "a message of 67108865 bytes, more than 64 MiB; skipped"),
         logMessage(kError, "the input ended inside a message")},
        1},
+      {"a document that changes would make larger than 64 MiB is closed",
+       {initialize(), open(std::string(std::size_t{33} << 20, 'x')),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                      {"contentChanges",
+                       changes({{{"range", range(0, 0, 0, 0)}, {"text", "Loop\n"}},
+                                {{"range", range(0, 0, 0, 0)}, {"text", std::string(std::size_t{31} << 20, 'y')}}})}}),
+        formatting(1), shutdown(), exitNow()},
+       {initialized(), published(), cleared(),
+        logMessage(kError,
+                   "textDocument/didChange: untitled:Module1: a change would make the document larger than 64 MiB; "
+                   "it is closed until opened again"),
+        error(1, kInvalidParams, "the document is not open: untitled:Module1"), shutDown()}},
       {"parameters of the wrong shape",
        {initialize(), request(1, "textDocument/formatting", {{"textDocument", {{"uri", 5}}}}),
         request(2, "textDocument/formatting", "x"), notification("textDocument/didOpen", {{"textDocument", 1}}),

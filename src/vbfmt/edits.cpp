@@ -36,15 +36,25 @@ std::size_t commonSuffix(std::string_view a, std::string_view b) {
   return static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
 }
 
+// Past one edit for each kJoinedGap bytes of the source, beyond the first
+// kAlwaysSmallEdits, edits closer than that are joined: so an editor's
+// reply holds a few times the document at most, not a hundred.
+constexpr std::size_t kJoinedGap = 32;
+constexpr std::size_t kAlwaysSmallEdits = 1024;
+
 // True if offset `at` of `text` falls between a CR and its LF.
 bool splitsLineEnd(std::string_view text, std::size_t at) {
   return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
 }
 
-// Collects the edits, each as small as it can be.
+// Collects the edits, each as small as it can be until there are too many
+// (see blankEdits); then joins each to the one before it where less than
+// kJoinedGap bytes lie between them.
 class EditList {
  public:
-  explicit EditList(std::string_view source) : source_(source) {}
+  // Keeps the edits that begin in [from, to) of `source` alone.
+  EditList(std::string_view source, std::size_t from, std::size_t to)
+      : source_(source), from_(from), to_(to), limit_(source.size() / kJoinedGap + kAlwaysSmallEdits) {}
 
   // Replaces `old`, a part of the source, by `now`, a part of the formatted
   // text, leaving out what both start and end with.
@@ -59,26 +69,65 @@ class EditList {
     if (splitsLineEnd(source_, end) && suffix > 0) --suffix;
     old = old.substr(prefix, old.size() - prefix - suffix);
     now = now.substr(prefix, now.size() - prefix - suffix);
-    edits_.push_back({offsetIn(source_, old), offsetIn(source_, old) + old.size(), now});
+    add({offsetIn(source_, old), offsetIn(source_, old) + old.size(), now});
   }
 
   std::vector<Edit> take() { return std::move(edits_); }
 
  private:
+  void add(const Edit& edit) {
+    if (edit.begin < from_ || edit.begin >= to_) return;
+    if (joining_ && !edits_.empty() && edit.begin - edits_.back().end < kJoinedGap) {
+      joinToLast(edit);
+      return;
+    }
+    edits_.push_back(edit);
+    if (!joining_ && edits_.size() > limit_) joinAll();
+  }
+
+  // Makes the last edit reach over `edit` and what lies between them,
+  // which both texts share.
+  void joinToLast(const Edit& edit) {
+    Edit& last = edits_.back();
+    last.end = edit.end;
+    last.text = std::string_view(last.text.data(),
+                                 static_cast<std::size_t>(edit.text.data() + edit.text.size() - last.text.data()));
+  }
+
+  void joinAll() {
+    joining_ = true;
+    std::vector<Edit> small = std::move(edits_);
+    edits_.clear();
+    for (const Edit& edit : small) add(edit);
+  }
+
   static std::size_t offsetIn(std::string_view whole, std::string_view part) {
     return static_cast<std::size_t>(part.data() - whole.data());
   }
 
   std::string_view source_;
+  std::size_t from_;
+  std::size_t to_;
+  std::size_t limit_;  // edits kept small, at most
+  bool joining_ = false;
   std::vector<Edit> edits_;
 };
 
 }  // namespace
 
 std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted) {
-  EditList edits(source);
-  std::string_view oldRest = source;
-  std::string_view newRest = formatted;
+  return blankEdits(source, formatted, 0, source.size() + 1);
+}
+
+std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
+                                            std::size_t to) {
+  EditList edits(source, from, to);
+  // A byte order mark that both keep is no part of the first line: the
+  // blanks after it are its leading blanks.
+  const std::size_t bom = byteOrderMarkSize(source);
+  const bool keptBom = bom > 0 && formatted.starts_with(source.substr(0, bom));
+  std::string_view oldRest = source.substr(keptBom ? bom : 0);
+  std::string_view newRest = formatted.substr(keptBom ? bom : 0);
   // Each text's lines end as its own bytes say: formatting may have made a
   // file of lone CRs one of LF, or the other way round.
   const LineBreaks oldBreaks = lineBreaksOf(source);

@@ -21,10 +21,21 @@ struct Edit {
 // The edits that turn `source` into `formatted`, which must differ from it
 // in blanks and line ends only: a line's leading blanks, its trailing blanks
 // and line end, blank lines at the end. Each text's lines break as
-// lineBreaksOf says. Each edit covers what changed at
+// lineBreaksOf says; a byte order mark that both start with stands before
+// the first line's leading blanks. Each edit covers what changed at
 // the start or at the end of one line and no more, and no edit begins or
-// ends between the CR and the LF of a line end. The edits are in order and
-// do not overlap. Nothing if the texts differ in more.
+// ends between the CR and the LF of a line end. But where that would make
+// more than 1,024 edits and one for each 32 bytes of the source, edits
+// fewer than 32 bytes apart are joined into one that also replaces what
+// lies between them: so there are that many at most, and a document whose
+// every short line changes gives a few edits, not one a line. The edits are
+// in order and do not overlap. Nothing if the texts differ in more.
 std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted);
+
+// The edits of blankEdits that begin at an offset in [from, to) of the
+// source, joined among themselves alone: those of a range of lines. The
+// texts are checked whole.
+std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
+                                            std::size_t to);
 
 #endif  // VBINDENT_VBFMT_EDITS_H_

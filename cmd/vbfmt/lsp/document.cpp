@@ -88,11 +88,12 @@ void TextDocument::replace(std::size_t begin, std::size_t end, std::string_view 
 }
 
 ChangeMade applyChange(TextDocument& document, Position start, Position end, std::string_view text,
-                       PositionEncoding encoding) {
+                       PositionEncoding encoding, std::size_t largest) {
   const std::size_t size = document.text().size();
   const std::optional<std::size_t> begin = document.offsetOf(start, encoding);
   const std::optional<std::size_t> finish = document.offsetOf(end, encoding);
   if (begin.value_or(size) > finish.value_or(size)) return ChangeMade::kRefused;
+  if (size - (finish.value_or(size) - begin.value_or(size)) + text.size() > largest) return ChangeMade::kTooLarge;
   document.replace(begin.value_or(size), finish.value_or(size), text);
   return begin && finish ? ChangeMade::kInPlace : ChangeMade::kAtEnd;
 }

@@ -61,13 +61,15 @@ enum class ChangeMade {
   kInPlace,
   kAtEnd,    // a position on a line past the last stood for the end of the document
   kRefused,  // the range ends before it starts; nothing changed
+  kTooLarge,  // the document would grow past the size given; nothing changed
 };
 
 // Replaces the range from `start` to `end` of `document` by `text`, valid
 // UTF-8, as a client's incremental change asks: positions as offsetOf
 // reads them, one on a line past the last at the end of the document.
+// Nothing changes if the document would grow past `largest` bytes.
 ChangeMade applyChange(TextDocument& document, Position start, Position end, std::string_view text,
-                       PositionEncoding encoding);
+                       PositionEncoding encoding, std::size_t largest);
 
 // The characters of `text`, valid UTF-8, in `encoding`.
 std::size_t characterCount(std::string_view text, PositionEncoding encoding);

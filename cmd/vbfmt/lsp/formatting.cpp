@@ -1,6 +1,7 @@
 // Formatting for the editor.
 #include "lsp/formatting.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "vbfmt/document.h"
 #include "vbfmt/edits.h"
 #include "vbfmt/encoding.h"
+#include "vbfmt/scan.h"
 #include "vbfmt/typing.h"
 
 namespace {
@@ -17,6 +19,20 @@ Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, 
               PositionEncoding encoding) {
   return twoMembers("range", rangeJson(document.positionOf(begin, encoding), document.positionOf(end, encoding)),
                     "newText", text);
+}
+
+void writeTextEdits(JsonWriter& out, const TextDocument& document, const std::vector<Edit>& edits,
+                    PositionEncoding encoding) {
+  out.StartArray();
+  for (const Edit& edit : edits) {
+    out.StartObject();
+    out.Key("newText");
+    writeString(out, edit.text);
+    out.Key("range");
+    writeRange(out, document.positionOf(edit.begin, encoding), document.positionOf(edit.end, encoding));
+    out.EndObject();
+  }
+  out.EndArray();
 }
 
 // The document formatted, forced past faults or not; text that is not
@@ -31,10 +47,20 @@ FormatResult formatted(const TextDocument& document, const Settings& settings, b
   return result;
 }
 
-std::vector<Edit> editsOf(const TextDocument& document, const FormatResult& result) {
-  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), result.text);
+// The edits that begin in [from, to) of the document.
+std::vector<Edit> editsOf(const TextDocument& document, const FormatResult& result, std::size_t from, std::size_t to) {
+  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), result.text, from, to);
   if (!edits) throw RequestError(ErrorCode::kInternalError, "the formatted text differs in more than blanks");
   return std::move(*edits);
+}
+
+// True if a fault of `result` lies on the lines from `first` to `last`.
+bool faultOnLines(const TextDocument& document, const FormatResult& result, std::size_t first, std::size_t last) {
+  const LfLines lines(document.text());
+  return std::any_of(result.faults.begin(), result.faults.end(), [&](const Fault& fault) {
+    const std::size_t line = document.lineOf(lines.start(fault.line));
+    return line >= first && line <= last;
+  });
 }
 
 // True if line `line` starts where a line of vbfmt's starts: the first, or
@@ -58,37 +84,32 @@ void reindent(const TextDocument& document, std::size_t start, std::string_view 
 
 }  // namespace
 
-Json formattingEdits(const TextDocument& document, const Settings& settings, PositionEncoding encoding) {
+void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
+                          PositionEncoding encoding) {
   const FormatResult result = formatted(document, settings, false);
-  Json edits = Json::array();
-  if (!result.faults.empty()) return edits;
-  const std::vector<Edit> changes = editsOf(document, result);
-  edits.get_ref<Json::array_t&>().reserve(changes.size());
-  for (const Edit& edit : changes) {
-    edits.push_back(textEdit(document, edit.begin, edit.end, edit.text, encoding));
-  }
-  return edits;
+  std::vector<Edit> changes;
+  if (result.faults.empty()) changes = editsOf(document, result, 0, document.text().size() + 1);
+  writeTextEdits(out, document, changes, encoding);
 }
 
-Json rangeFormattingEdits(const TextDocument& document, const Settings& settings, Position start, Position end,
-                          PositionEncoding encoding) {
+void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings, Position start,
+                               Position end, PositionEncoding encoding) {
   const std::size_t first = start.line;
   std::size_t last = std::min(end.line, document.lineCount() - 1);
   if (end.character == 0 && last > first && end.line < document.lineCount()) --last;
-  Json edits = Json::array();
-  if (first > last) return edits;
-  const FormatResult result = formatted(document, settings, true);
-  const LfLines lines(document.text());
-  for (const Fault& fault : result.faults) {
-    const std::size_t line = document.lineOf(lines.start(fault.line));
-    if (line >= first && line <= last) return edits;
+  FormatResult result;  // the edits' text lies in it
+  std::vector<Edit> changes;
+  if (first <= last) {
+    result = formatted(document, settings, true);
+    if (!faultOnLines(document, result, first, last)) {
+      const std::size_t from = document.lineStart(first);
+      // An edit at the very end, a final line end added, is the last line's.
+      const std::size_t to =
+          last + 1 < document.lineCount() ? document.lineStart(last + 1) : document.text().size() + 1;
+      changes = editsOf(document, result, from, to);
+    }
   }
-  for (const Edit& edit : editsOf(document, result)) {
-    const std::size_t line = document.lineOf(edit.begin);
-    if (line > last) break;
-    if (line >= first) edits.push_back(textEdit(document, edit.begin, edit.end, edit.text, encoding));
-  }
-  return edits;
+  writeTextEdits(out, document, changes, encoding);
 }
 
 Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding) {
@@ -103,8 +124,9 @@ Json onTypeEdits(const TextDocument& document, const Settings& settings, Positio
   }
   const Style style = documentStyle(text, settings);
 
-  // The line just finished, re-indented.
-  const std::size_t doneStart = document.lineStart(done);
+  // The line just finished, re-indented; on the first line, its blanks
+  // are those after a byte order mark.
+  const std::size_t doneStart = document.lineStart(done) + (done == 0 ? byteOrderMarkSize(text) : 0);
   const std::string_view doneLine = text.substr(doneStart, document.lineEnd(done) - doneStart);
   const std::size_t doneBlanks = countLeadingBlanks(doneLine);
   const std::string doneIndent = indentFromAbove(text.substr(0, doneStart), doneLine, style);

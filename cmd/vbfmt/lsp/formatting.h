@@ -7,17 +7,19 @@
 #include "lsp/protocol.h"
 #include "vbfmt/settings.h"
 
-// The edits that format `document` as vbfmt formats the file: one for each
-// line's leading blanks and one for its trailing blanks and line end, where
-// they change. None if its blocks do not balance.
-Json formattingEdits(const TextDocument& document, const Settings& settings, PositionEncoding encoding);
-
-// The edits of formattingEdits on the lines from `start` to `end` alone,
-// with the levels the whole document gives them; a range that ends at the
-// start of a line leaves that line out. None if a fault lies on those
-// lines; faults elsewhere do not count.
-Json rangeFormattingEdits(const TextDocument& document, const Settings& settings, Position start, Position end,
+// Writes, as an array, the edits that format `document` as vbfmt formats
+// the file: one for each line's leading blanks and one for its trailing
+// blanks and line end, where they change, or fewer and larger where there
+// would be very many (see blankEdits). None if its blocks do not balance.
+void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
                           PositionEncoding encoding);
+
+// Writes the edits of writeFormattingEdits that begin on the lines from
+// `start` to `end` alone, with the levels the whole document gives them; a
+// range that ends at the start of a line leaves that line out. None if a
+// fault lies on those lines; faults elsewhere do not count.
+void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings, Position start,
+                               Position end, PositionEncoding encoding);
 
 // The edits after a line end was typed at `position`, the start of the new
 // line: the line before it re-indented, and the new line given the blanks

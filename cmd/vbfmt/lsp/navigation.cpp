@@ -1,6 +1,7 @@
 // Ways about a document: folding ranges and document symbols.
 #include "lsp/navigation.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "vbfmt/outline.h"
@@ -49,46 +50,70 @@ SymbolShape shapeOf(const Symbol& symbol) {
   return {kEvent, "Event"};
 }
 
-Json symbolJson(const Symbol& symbol, const TextDocument& document, const LfLines& lines, PositionEncoding encoding) {
+// Writes `symbol` and its members, while fewer than `budget` symbols are
+// written; counts those it writes off the budget.
+void writeSymbol(JsonWriter& out, const Symbol& symbol, const TextDocument& document, const LfLines& lines,
+                 PositionEncoding encoding, std::size_t& budget) {
+  --budget;
   const SymbolShape shape = shapeOf(symbol);
-  Json json = {
-      {"name", symbol.name},
-      {"kind", shape.kind},
-      {"range", rangeJson(document.positionOf(lines.start(symbol.first), encoding),
-                          document.positionOf(lines.textEnd(symbol.last), encoding))},
-      {"selectionRange", rangeJson(document.positionOf(lines.contentStart(symbol.first), encoding),
-                                   document.positionOf(lines.contentEnd(symbol.first), encoding))},
-  };
-  if (!shape.detail.empty()) json["detail"] = shape.detail;
-  if (!symbol.members.empty()) {
-    Json& children = json["children"] = Json::array();
-    for (const Symbol& member : symbol.members) children.push_back(symbolJson(member, document, lines, encoding));
+  out.StartObject();
+  if (!symbol.members.empty() && budget > 0) {
+    out.Key("children");
+    out.StartArray();
+    for (const Symbol& member : symbol.members) {
+      if (budget == 0) break;
+      writeSymbol(out, member, document, lines, encoding, budget);
+    }
+    out.EndArray();
   }
-  return json;
+  if (!shape.detail.empty()) {
+    out.Key("detail");
+    writeString(out, shape.detail);
+  }
+  out.Key("kind");
+  out.Int(shape.kind);
+  out.Key("name");
+  writeString(out, symbol.name);
+  out.Key("range");
+  writeRange(out, document.positionOf(lines.start(symbol.first), encoding),
+             document.positionOf(lines.textEnd(symbol.last), encoding));
+  out.Key("selectionRange");
+  writeRange(out, document.positionOf(lines.contentStart(symbol.first), encoding),
+             document.positionOf(lines.contentEnd(symbol.first), encoding));
+  out.EndObject();
 }
 
 }  // namespace
 
-Json foldingRanges(const TextDocument& document) {
+void writeFoldingRanges(JsonWriter& out, const TextDocument& document) {
   const Outline outline = outlineOf(document.text());
   const LfLines lines(document.text());
-  Json ranges = Json::array();
-  for (const Fold& fold : outline.folds) {
-    Json range = {
-        {"startLine", document.lineOf(lines.start(fold.first))},
-        {"endLine", document.lineOf(lines.textEnd(fold.last))},
-    };
-    if (fold.kind == FoldKind::kComment) range["kind"] = "comment";
-    if (fold.kind == FoldKind::kHeader) range["kind"] = "imports";
-    ranges.push_back(std::move(range));
+  out.StartArray();
+  const std::size_t count = std::min(outline.folds.size(), kMaxOutlineItems);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Fold& fold = outline.folds[i];
+    out.StartObject();
+    out.Key("endLine");
+    out.Uint64(document.lineOf(lines.textEnd(fold.last)));
+    if (fold.kind != FoldKind::kBlock) {
+      out.Key("kind");
+      writeString(out, fold.kind == FoldKind::kComment ? "comment" : "imports");
+    }
+    out.Key("startLine");
+    out.Uint64(document.lineOf(lines.start(fold.first)));
+    out.EndObject();
   }
-  return ranges;
+  out.EndArray();
 }
 
-Json documentSymbols(const TextDocument& document, PositionEncoding encoding) {
+void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, PositionEncoding encoding) {
   const Outline outline = outlineOf(document.text());
   const LfLines lines(document.text());
-  Json symbols = Json::array();
-  for (const Symbol& symbol : outline.symbols) symbols.push_back(symbolJson(symbol, document, lines, encoding));
-  return symbols;
+  std::size_t budget = kMaxOutlineItems;
+  out.StartArray();
+  for (const Symbol& symbol : outline.symbols) {
+    if (budget == 0) break;
+    writeSymbol(out, symbol, document, lines, encoding, budget);
+  }
+  out.EndArray();
 }

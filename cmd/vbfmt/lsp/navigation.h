@@ -3,14 +3,21 @@
 #ifndef VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
 #define VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
 
+#include <cstddef>
+
 #include "lsp/document.h"
 #include "lsp/protocol.h"
 
-// The folding ranges of `document`, as an array.
-Json foldingRanges(const TextDocument& document);
+// The most folding ranges, and the most symbols (members counted), that a
+// reply holds: the first ones in the document. An editor shows fewer (VS
+// Code folds 5,000 ranges), and the reply stays some megabytes.
+inline constexpr std::size_t kMaxOutlineItems = 100000;
 
-// The document symbols of `document`, as an array: procedures, Type and
-// Enum with their members, Declare statements, events.
-Json documentSymbols(const TextDocument& document, PositionEncoding encoding);
+// Writes the folding ranges of `document`, as an array.
+void writeFoldingRanges(JsonWriter& out, const TextDocument& document);
+
+// Writes the document symbols of `document`, as an array: procedures, Type
+// and Enum with their members, Declare statements, events.
+void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, PositionEncoding encoding);
 
 #endif  // VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_

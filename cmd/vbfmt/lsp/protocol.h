@@ -1,12 +1,17 @@
 // What the server's parts share of the Language Server Protocol: JSON
-// values (nlohmann's), the error codes of JSON-RPC and the protocol, the
-// error a request ends with, and positions and ranges as JSON.
+// values (nlohmann's), JSON written as it is made (RapidJSON's Writer), the
+// error codes of JSON-RPC and the protocol, the error a request ends with,
+// and positions and ranges as JSON.
 #ifndef VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
 #define VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+
+#include <rapidjson/writer.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lsp/document.h"
 
@@ -61,5 +66,66 @@ Json twoMembers(const char* first, Json firstValue, const char* second, Json sec
 
 Json toJson(Position position);
 Json rangeJson(Position start, Position end);
+
+// ---- JSON written as it is made ---------------------------------------------------
+
+// The text a JsonWriter writes: a stream as RapidJSON's Writer wants one.
+// Members are written in the order of their names, as nlohmann's values
+// are, so that every message the server sends reads alike.
+// A large reply (edits, folding ranges, symbols) is written straight into
+// it, a few dozen bytes a value, where a tree of nlohmann's values first
+// would take a kilobyte an edit.
+class JsonText {
+ public:
+  using Ch = char;
+  void Put(char c) { text_.push_back(c); }
+  void Flush() {}
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Names the writer's stack of open arrays and objects, below.
+struct JsonLevels {};
+
+// RapidJSON 1.1's own stack adds to a null pointer on its first push, which
+// the undefined-behaviour sanitizer stops at; the writer's stack is this
+// one instead, in a vector. Its levels are small structs of trivial
+// members, and Writer reads each only until the next push.
+template <>
+class rapidjson::internal::Stack<JsonLevels> {
+ public:
+  Stack(JsonLevels* /*allocator*/, std::size_t capacity) { bytes_.reserve(capacity); }
+
+  template <typename T>
+  T* Push(std::size_t count = 1) {
+    bytes_.resize(bytes_.size() + sizeof(T) * count);
+    return reinterpret_cast<T*>(bytes_.data() + bytes_.size() - sizeof(T) * count);
+  }
+  template <typename T>
+  void Pop(std::size_t count) {
+    bytes_.resize(bytes_.size() - sizeof(T) * count);
+  }
+  template <typename T>
+  T* Top() {
+    return reinterpret_cast<T*>(bytes_.data() + bytes_.size() - sizeof(T));
+  }
+  void Clear() { bytes_.clear(); }
+  bool Empty() const { return bytes_.empty(); }
+  std::size_t GetSize() const { return bytes_.size(); }
+
+ private:
+  // From operator new, aligned for any struct of pointers and integers.
+  std::vector<char> bytes_;
+};
+
+using JsonWriter = rapidjson::Writer<JsonText, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonLevels>;
+
+// Writes `value`, made with nlohmann's, whole.
+void writeJson(JsonWriter& out, const Json& value);
+
+void writeString(JsonWriter& out, std::string_view text);
+void writeRange(JsonWriter& out, Position start, Position end);
 
 #endif  // VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_

@@ -1,12 +1,15 @@
 // The language server.
 #include "lsp/server.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
 #include "lsp/diagnostics.h"
 #include "lsp/formatting.h"
+#include "lsp/framing.h"
 #include "lsp/navigation.h"
 #include "lsp/style.h"
 
@@ -15,6 +18,16 @@ namespace {
 // Protocol messages nest a few levels; deeper JSON is not one, and is not
 // kept.
 constexpr int kMaxDepth = 64;
+
+// Each value parsed takes up to 200 bytes, where its text may take 2: past
+// a million, a message of 64 MiB could take gigabytes. The text of a
+// document is one value, and the largest messages of a client, changes
+// at many cursors, hold some ten values a change.
+constexpr std::size_t kMaxValues = std::size_t{1} << 20;
+
+// A document may grow by changes no larger than the largest message that
+// could open it.
+constexpr std::size_t kMaxDocument = kMaxMessageBody;
 
 constexpr int kLogError = 1;
 constexpr const char* kMalformed = "the parameters are not of the shape the method wants";
@@ -47,29 +60,77 @@ PositionEncoding encodingOffered(const Json& params) {
 
 bool isValidId(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
+// How deep the arrays and objects of a JSON text nest, and how many
+// values it holds: itself, and each element or member, the first of its
+// array or object or one after a comma. Counted in one pass over the
+// bytes, before parsing: nlohmann's parser with a callback, which could
+// stop at a depth itself, takes time that grows with the square of an
+// array's length.
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+struct JsonShape {
+  int depth = 0;
+  std::size_t values = 1;
+};
+
+JsonShape shapeOf(std::string_view json) {
+  JsonShape shape;
+  int depth = 0;
+  bool inString = false;
+  bool opened = false;  // nothing but blanks since a [ or {
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    if (inString) {
+      // Sixteen bytes at a time: the text of a document is one string.
+      at = findFirstOf<'"', '\\'>(json, at);
+      if (at < json.size() && json[at] == '\\') {
+        ++at;  // the escaped byte, a quote among them
+      } else {
+        inString = false;
+      }
+      continue;
+    }
+    const char c = json[at];
+    if (opened && !isJsonBlank(c)) {
+      if (c != ']' && c != '}') ++shape.values;
+      opened = false;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      shape.depth = std::max(shape.depth, ++depth);
+      opened = true;
+    } else if (c == ',') {
+      ++shape.values;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return shape;
+}
+
 }  // namespace
 
 LanguageServer::LanguageServer(std::function<void(const std::string&)> send) : send_(std::move(send)) {}
 
 void LanguageServer::receive(std::string_view body) {
+  const JsonShape shape = shapeOf(body);
+  if (shape.depth > kMaxDepth) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
+    return;
+  }
+  if (shape.values > kMaxValues) {
+    respondError(nullptr, ErrorCode::kInvalidRequest, "the message holds more than a million values");
+    return;
+  }
   Json message;
-  bool tooDeep = false;
   try {
-    message = Json::parse(body, [&](int depth, Json::parse_event_t /*event*/, Json& /*parsed*/) {
-      if (depth <= kMaxDepth) return true;
-      tooDeep = true;
-      return false;
-    });
+    message = Json::parse(body);
   } catch (const Json::parse_error& error) {
     respondError(nullptr, ErrorCode::kParseError,
                  "the message is no JSON, or no UTF-8 (at byte " + std::to_string(error.byte) + ")");
     return;
   } catch (const Json::out_of_range&) {
     respondError(nullptr, ErrorCode::kParseError, "the message holds a number too large for JSON to carry");
-    return;
-  }
-  if (tooDeep) {
-    respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
     return;
   }
   try {
@@ -111,7 +172,7 @@ void LanguageServer::dispatch(const Json& message) {
     return;
   }
   try {
-    respond(id, request(name, params));
+    respond(id, [&](JsonWriter& out) { request(name, params, out); });
   } catch (const RequestError& error) {
     respondError(id, error.code(), error.what());
   } catch (const Json::exception&) {
@@ -119,20 +180,20 @@ void LanguageServer::dispatch(const Json& message) {
   }
 }
 
-Json LanguageServer::request(const std::string& method, const Json& params) {
+void LanguageServer::request(const std::string& method, const Json& params, JsonWriter& out) {
   if (state_ == State::kStarting) {
-    if (method == "initialize") return initialize(params);
+    if (method == "initialize") return writeJson(out, initialize(params));
     throw RequestError(ErrorCode::kServerNotInitialized, "the server is not initialized");
   }
   if (state_ == State::kShutDown) throw RequestError(ErrorCode::kInvalidRequest, "the server is shut down");
   if (method == "initialize") throw RequestError(ErrorCode::kInvalidRequest, "the server is initialized already");
   if (method == "shutdown") {
     state_ = State::kShutDown;
-    return nullptr;
+    return writeJson(out, nullptr);
   }
   if (method == "textDocument/formatting") {
     const OpenDocument& open = document(params);
-    return formattingEdits(open.text, settingsFor(open, params), encoding_);
+    return writeFormattingEdits(out, open.text, settingsFor(open, params), encoding_);
   }
   if (method == "textDocument/rangeFormatting") {
     const OpenDocument& open = document(params);
@@ -142,16 +203,16 @@ Json LanguageServer::request(const std::string& method, const Json& params) {
     if (end.line < start.line || (end.line == start.line && end.character < start.character)) {
       throw RequestError(ErrorCode::kInvalidParams, "a range that ends before it starts");
     }
-    return rangeFormattingEdits(open.text, settingsFor(open, params), start, end, encoding_);
+    return writeRangeFormattingEdits(out, open.text, settingsFor(open, params), start, end, encoding_);
   }
   if (method == "textDocument/onTypeFormatting") {
     const OpenDocument& open = document(params);
     const Position position = checkedPosition(open, params.value("position", Json()));
-    if (member<std::string>(params, "ch") != "\n") return Json::array();
-    return onTypeEdits(open.text, settingsFor(open, params), position, encoding_);
+    if (member<std::string>(params, "ch") != "\n") return writeJson(out, Json::array());
+    return writeJson(out, onTypeEdits(open.text, settingsFor(open, params), position, encoding_));
   }
-  if (method == "textDocument/foldingRange") return foldingRanges(document(params).text);
-  if (method == "textDocument/documentSymbol") return documentSymbols(document(params).text, encoding_);
+  if (method == "textDocument/foldingRange") return writeFoldingRanges(out, document(params).text);
+  if (method == "textDocument/documentSymbol") return writeDocumentSymbols(out, document(params).text, encoding_);
   throw RequestError(ErrorCode::kMethodNotFound, "no such method: " + method);
 }
 
@@ -203,7 +264,15 @@ void LanguageServer::didChange(const Json& params) {
     }
     const Json& range = objectMember(change, "range");
     const ChangeMade made = applyChange(open.text, positionFrom(range.value("start", Json())),
-                                        positionFrom(range.value("end", Json())), text, encoding_);
+                                        positionFrom(range.value("end", Json())), text, encoding_, kMaxDocument);
+    if (made == ChangeMade::kTooLarge) {
+      // Never held: the server stays within a few times 64 MiB a document.
+      documents_.erase(uri);
+      notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+      const char* const closed =
+          ": a change would make the document larger than 64 MiB; it is closed until opened again";
+      throw RequestError(ErrorCode::kRequestFailed, uri + closed);
+    }
     if (made == ChangeMade::kAtEnd) log(kLogWarning, uri + ": a change past the end of the document, made at its end");
     if (made == ChangeMade::kRefused) {
       throw RequestError(ErrorCode::kInvalidParams,
@@ -272,8 +341,19 @@ std::string serialized(const Json& message) { return message.dump(-1, ' ', false
 
 }  // namespace
 
-void LanguageServer::respond(const Json& id, Json result) {
-  send_(serialized({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+// Written as it is made: a result may be large.
+void LanguageServer::respond(const Json& id, const std::function<void(JsonWriter&)>& writeResult) {
+  JsonText text;
+  JsonWriter out(text);
+  out.StartObject();
+  out.Key("id");
+  writeJson(out, id);
+  out.Key("jsonrpc");
+  out.String("2.0");
+  out.Key("result");
+  writeResult(out);
+  out.EndObject();
+  send_(text.take());
 }
 
 void LanguageServer::respondError(const Json& id, ErrorCode code, const std::string& message) {

@@ -39,7 +39,7 @@ class LanguageServer {
   };
 
   void dispatch(const Json& message);
-  Json request(const std::string& method, const Json& params);
+  void request(const std::string& method, const Json& params, JsonWriter& out);
   void notification(const std::string& method, const Json& params);
 
   Json initialize(const Json& params);
@@ -54,7 +54,7 @@ class LanguageServer {
   void publishDiagnostics(const std::string& uri, const OpenDocument& document);
   void readClientSettings(const Json& settings, Settings& into);
 
-  void respond(const Json& id, Json result);
+  void respond(const Json& id, const std::function<void(JsonWriter&)>& writeResult);
   void respondError(const Json& id, ErrorCode code, const std::string& message);
   void notify(const char* method, Json params);
   void log(int type, const std::string& message);

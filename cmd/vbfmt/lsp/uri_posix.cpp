@@ -20,8 +20,15 @@ std::optional<std::string> pathOfUri(const std::string& uri) {
   const bool local = host.empty() || equalsIgnoringCase(host, "localhost");
   uriFreeUriMembersA(&parsed);
   if (!isFile || !local) return std::nullopt;
-  std::string path(uri.size() + 1, '\0');
-  if (uriUriStringToUnixFilenameA(uri.c_str(), path.data()) != URI_SUCCESS) return std::nullopt;
+  // liburiparser reads the path only after "file://" in small letters and
+  // with no host: file://localhost/x and FILE:///x are given to it as
+  // file:///x, the file they name.
+  const std::string_view afterScheme = std::string_view(uri).substr(5);
+  const std::size_t pathStart = afterScheme.starts_with("//") ? afterScheme.find('/', 2) : 0;
+  if (pathStart == std::string_view::npos) return std::nullopt;
+  const std::string plain = "file://" + std::string(afterScheme.substr(pathStart));
+  std::string path(plain.size() + 1, '\0');
+  if (uriUriStringToUnixFilenameA(plain.c_str(), path.data()) != URI_SUCCESS) return std::nullopt;
   path.resize(path.find('\0'));
   if (!path.starts_with('/')) return std::nullopt;
   return path;

@@ -13,9 +13,15 @@ std::optional<std::string> pathOfUri(const std::string& uri) {
   // A NUL, plain or escaped, would cut the path short.
   if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;
   if (!equalsIgnoringCase(std::string_view(uri).substr(0, 5), "file:")) return std::nullopt;
+  // FILE:///C:/x and file://localhost/C:/x name the file file:///C:/x
+  // does; Windows is given that spelling, which each of its versions reads.
+  std::string_view rest = std::string_view(uri).substr(5);
+  const bool localhost = startsWithIgnoringCase(rest, "//localhost/");
+  if (localhost) rest.remove_prefix(std::string_view("//localhost").size());
+  const std::string plain = std::string(localhost ? "file://" : "file:") + std::string(rest);
   std::wstring path(std::size_t{32768}, L'\0');
   auto length = static_cast<DWORD>(path.size());
-  if (PathCreateFromUrlW(toUtf16(uri).c_str(), path.data(), &length, 0) != S_OK) return std::nullopt;
+  if (PathCreateFromUrlW(toUtf16(plain).c_str(), path.data(), &length, 0) != S_OK) return std::nullopt;
   path.resize(length);
   return toUtf8(path);
 }
