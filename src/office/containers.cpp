@@ -317,6 +317,17 @@ std::string libraryPath(std::string_view path) {
   return converted;
 }
 
+// The item at `path` in `file`, or none where there is none.
+Item itemAt(libolecf_file_t* file, std::string_view path) {
+  const std::string name = libraryPath(path);
+  libolecf_item_t* item = nullptr;
+  OlecfError error;
+  const int found = libolecf_file_get_item_by_utf8_path(file, reinterpret_cast<const std::uint8_t*>(name.data()),
+                                                        name.size(), &item, &error.error);
+  if (found == -1) throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
+  return Item(item);
+}
+
 // Refuses a compound file whose header counts more FAT, mini FAT or DIFAT
 // sectors than the file holds. libolecf walks every sector a count names,
 // for a count of four billion too, which takes seconds of a hostile file's
@@ -396,26 +407,13 @@ CompoundFile::CompoundFile(std::string_view bytes) : handles_(std::make_unique<H
 
 CompoundFile::~CompoundFile() = default;
 
-bool CompoundFile::has(std::string_view path) const {
-  const std::string name = libraryPath(path);
-  libolecf_item_t* item = nullptr;
-  OlecfError error;
-  const int found = libolecf_file_get_item_by_utf8_path(
-      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error.error);
-  if (found == -1) throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
-  Item owned(item);
-  return found == 1;
-}
+bool CompoundFile::has(std::string_view path) const { return itemAt(handles_->file, path) != nullptr; }
 
 std::string CompoundFile::read(std::string_view path, std::size_t maxBytes) const {
-  const std::string name = libraryPath(path);
-  libolecf_item_t* item = nullptr;
+  const Item owned = itemAt(handles_->file, path);
+  if (owned == nullptr) throw Refused{Refusal::kMalformed, "stream " + std::string(path) + " is missing"};
+  libolecf_item_t* const item = owned.get();
   OlecfError error;
-  const int found = libolecf_file_get_item_by_utf8_path(
-      handles_->file, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), &item, &error.error);
-  if (found == -1) throw Refused{Refusal::kMalformed, "a damaged compound file: " + olecfMessage(error)};
-  if (found == 0) throw Refused{Refusal::kMalformed, "stream " + std::string(path) + " is missing"};
-  const Item owned(item);
   std::uint8_t type = 0;
   std::uint32_t size = 0;
   if (libolecf_item_get_type(item, &type, &error.error) != 1 ||
