@@ -59,8 +59,8 @@ class TextDocument {
 // How a change a client sent to a range of a document was made.
 enum class ChangeMade {
   kInPlace,
-  kAtEnd,    // a position on a line past the last stood for the end of the document
-  kRefused,  // the range ends before it starts; nothing changed
+  kAtEnd,     // a position on a line past the last stood for the end of the document
+  kRefused,   // the range ends before it starts; nothing changed
   kTooLarge,  // the document would grow past the size given; nothing changed
 };
 
