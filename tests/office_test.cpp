@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct RoundTripCase {
   const char* name;
   std::string text;
   bool rawChunks;  // whether compressing it gives raw chunks
+  // Named in test lists by its name, not its bytes.
+  friend void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DecompressRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -75,6 +78,8 @@ struct DecompressCase {
   std::size_t maxBytes;
   std::string text;   // what it gives, when it gives something
   std::string error;  // a part of the reason it is refused, when it is
+  // Named in test lists by its name, not its bytes.
+  friend void PrintTo(const DecompressCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Decompress : public testing::TestWithParam<DecompressCase> {};
@@ -148,6 +153,8 @@ struct DirCase {
   std::string dir;
   std::vector<std::string> streamNames;  // the modules' stream names, when it is read
   std::string error;                     // a part of the reason it is refused, when it is
+  // Named in test lists by its name, not its bytes.
+  friend void PrintTo(const DirCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Dir : public testing::TestWithParam<DirCase> {};
@@ -262,6 +269,8 @@ struct DocumentCase {
   std::optional<Refusal> refusal;       // when it is refused
   std::string message;                  // a part of the refusal's message, or of the reason there is no project
   office::Limits limits = {};
+  // Named in test lists by its name, not its bytes.
+  friend void PrintTo(const DocumentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Document : public testing::TestWithParam<DocumentCase> {};
@@ -553,6 +562,8 @@ struct WorkbookCase {
   bool inFixtures;  // in tests/fixtures/office, else only in ../shared/office
   std::size_t modules;
   std::vector<std::pair<std::string, ModuleKind>> some;  // modules it has, with their kinds
+  // Named in test lists by its name, not its bytes.
+  friend void PrintTo(const WorkbookCase& c, std::ostream* out) { *out << c.file; }
 };
 
 class RealWorkbook : public testing::TestWithParam<WorkbookCase> {};
