@@ -51,7 +51,7 @@ struct Outcome {
 // allocated once.
 struct Workspace {
   std::string source;
-  FormatResult formatted;
+  vbfmt::Outcome formatted;
 };
 
 // Everything a run shares between the files it handles.
@@ -162,21 +162,20 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     reportFaults(outcome, name, faults, false);
     return outcome;
   }
-  FormatResult& result = workspace.formatted;
-  formatDocument(source, settings, options.force, result);
+  vbfmt::Outcome& result = workspace.formatted;
+  vbfmt::formatFile(source, settings, options.force, result);
+  bool refused = false;
+  for (const vbfmt::Diagnostic& diagnostic : result.diagnostics) {
+    const std::string where = diagnostic.line == 0 ? name : name + ":" + std::to_string(diagnostic.line);
+    const bool forced = diagnostic.kind == vbfmt::DiagnosticKind::kBlockFault && options.force;
+    complain(outcome, where, diagnostic.message, forced ? 0 : kFailure);
+    refused = refused || diagnostic.kind == vbfmt::DiagnosticKind::kRefusedEncoding;
+  }
   // Text that is not 8-bit is never half read as bytes; printed, it comes
   // back as it was.
-  if (!result.refusal.empty()) {
-    complain(outcome, name, result.refusal);
+  if (refused) {
     if (options.mode == Mode::kPrint) outcome.out = source;
     return outcome;
-  }
-  reportFaults(outcome, name, result.faults, options.force);
-  if (const std::optional<Fault>& fault = result.lineEndFault) {
-    complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged");
-  }
-  if (result.internalError) {
-    complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
   }
   if (outcome.status == kFailure && options.mode != Mode::kPrint) return outcome;
   deliver(run, path, name, source, result.text, identity, outcome);
