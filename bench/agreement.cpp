@@ -197,9 +197,9 @@ struct Listed {
 
 Listed checkListed(const std::vector<Source>& sources, const Settings& settings, bool verbose) {
   Listed listed;
-  FormatResult result;
+  vbfmt::Outcome result;
   for (const Source& source : sources) {
-    formatDocument(source.bytes, settings, false, result);
+    vbfmt::formatFile(source.bytes, settings, false, result);
     if (result.text == source.bytes) continue;
     ++listed.files;
     const bool blanks = differsOnlyInTrailingBlanks(source, result.text);

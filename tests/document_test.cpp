@@ -8,9 +8,20 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vbfmt {
+
+// A diagnostic as a failed check shows it.
+void PrintTo(const Diagnostic& diagnostic, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(diagnostic.kind) << ", line " << diagnostic.line << ", \"" << diagnostic.message
+       << "\", opened " << diagnostic.opened << "}";
+}
+
+}  // namespace vbfmt
 
 namespace {
 
@@ -126,7 +137,7 @@ TEST(FormatDocument, EachKeyWithAndWithoutKeepFileStyleOnEachKindOfFile) {
   const std::optional<EndOfLine> endsOfLine[] = {std::nullopt, EndOfLine::kLf, EndOfLine::kCrLf, EndOfLine::kCr};
   const std::optional<FinalNewline> finals[] = {std::nullopt, FinalNewline::kInsert, FinalNewline::kRemove};
   std::size_t runs = 0;
-  FormatResult result;
+  vbfmt::Outcome result;
   for (const Kind kind : {Kind::kLf, Kind::kCrLf, Kind::kMixed, Kind::kCr}) {
     for (const bool endsWithLineEnd : {true, false}) {
       const std::size_t lastLine = static_cast<std::size_t>(std::count(kIdeModule.begin(), kIdeModule.end(), '\n'));
@@ -153,12 +164,11 @@ TEST(FormatDocument, EachKeyWithAndWithoutKeepFileStyleOnEachKindOfFile) {
                                      (endOfLine ? std::to_string(static_cast<int>(*endOfLine)) : "unset") +
                                      ", insert_final_newline " +
                                      (final ? std::to_string(static_cast<int>(*final)) : "unset");
-            formatDocument(source, settings, false, result);
+            vbfmt::formatFile(source, settings, false, result);
             EXPECT_EQ(result.text, expected) << name;
-            EXPECT_TRUE(result.faults.empty()) << name;
-            EXPECT_FALSE(result.internalError) << name;
-            EXPECT_FALSE(result.lineEndFault.has_value()) << name;
-            formatDocument(expected, settings, false, result);
+            EXPECT_TRUE(result.diagnostics.empty()) << name;
+            EXPECT_TRUE(result.formatted) << name;
+            vbfmt::formatFile(expected, settings, false, result);
             EXPECT_EQ(result.text, expected) << name << ", formatted again";
             ++runs;
           }
@@ -176,10 +186,10 @@ TEST(FormatDocument, KeepFileStyleTrimsBlanksAFileDoesNotKeep) {
   const std::string source =
       "Sub A()\r\n    x = 1\r\n\r\n    y = 2\r\n    \r\n    z = 3\r\n\r\n    w = 4\r\nEnd Sub\r\n";
   const std::string trimmed = "Sub A()\r\n    x = 1\r\n\r\n    y = 2\r\n\r\n    z = 3\r\n\r\n    w = 4\r\nEnd Sub\r\n";
-  FormatResult result;
-  formatDocument(source, {.keepFileStyle = true}, false, result);
+  vbfmt::Outcome result;
+  vbfmt::formatFile(source, {.keepFileStyle = true}, false, result);
   EXPECT_EQ(result.text, trimmed);
-  formatDocument(source, {.keepFileStyle = true, .trimTrailingWhitespace = false}, false, result);
+  vbfmt::formatFile(source, {.keepFileStyle = true, .trimTrailingWhitespace = false}, false, result);
   EXPECT_EQ(result.text, source);
 }
 
@@ -187,32 +197,172 @@ TEST(FormatDocument, KeepFileStyleTrimsBlanksAFileDoesNotKeep) {
 // procedure bodies in column 1, blank lines after them carry no blanks.
 TEST(FormatDocument, KeepFileStyleJudgesBlankLinesByTheFileStyle) {
   const std::string source = "Sub A()\nx = 1\n\nIf x Then\n    y = 2\n    \n    z = 3\nEnd If\n\nw = 4\nEnd Sub\n";
-  FormatResult result;
-  formatDocument(source, {.keepFileStyle = true}, false, result);
+  vbfmt::Outcome result;
+  vbfmt::formatFile(source, {.keepFileStyle = true}, false, result);
   EXPECT_EQ(result.text, source);
 }
 
 // Text in UTF-16 is refused, forced or not and under any settings, and
-// comes back as it was; a result that held a refusal holds none once a
+// comes back as it was; an outcome that held a refusal holds none once a
 // file of 8-bit text is formatted into it.
-TEST(FormatDocument, RefusesTextThatIsNotEightBit) {
+TEST(FormatFile, RefusesTextThatIsNotEightBit) {
   std::string utf16;
   for (const char c : std::string_view("Sub A()\r\nx = 1\r\nEnd Sub")) utf16 += std::string{c, '\0'};
   const Settings settings = {.endOfLine = EndOfLine::kCrLf, .finalNewline = FinalNewline::kInsert};
-  FormatResult result;
-  formatDocument("Sub A()\nx\n", settings, false, result);
-  ASSERT_FALSE(result.faults.empty());
+  vbfmt::Outcome result;
+  vbfmt::formatFile("Sub A()\nx\n", settings, false, result);
+  ASSERT_FALSE(result.diagnostics.empty());
   for (const std::string& source : {utf16, "\xFF\xFE" + utf16}) {
     for (const bool force : {false, true}) {
-      formatDocument(source, settings, force, result);
+      vbfmt::formatFile(source, settings, force, result);
       EXPECT_EQ(result.text, source);
-      EXPECT_TRUE(result.refusal.starts_with("UTF-16LE text, by ")) << result.refusal;
-      EXPECT_TRUE(result.faults.empty());
+      EXPECT_FALSE(result.formatted);
+      ASSERT_EQ(result.diagnostics.size(), 1U);
+      EXPECT_EQ(result.diagnostics[0].kind, vbfmt::DiagnosticKind::kRefusedEncoding);
+      EXPECT_EQ(result.diagnostics[0].line, 0U);
+      EXPECT_TRUE(result.diagnostics[0].message.starts_with("UTF-16LE text, by ")) << result.diagnostics[0].message;
     }
   }
-  formatDocument("Sub A()\nx\nEnd Sub", settings, false, result);
+  vbfmt::formatFile("Sub A()\nx\nEnd Sub", settings, false, result);
   EXPECT_EQ(result.text, "Sub A()\r\n    x\r\nEnd Sub\r\n");
-  EXPECT_EQ(result.refusal, "");
+  EXPECT_TRUE(result.diagnostics.empty());
+  EXPECT_TRUE(result.formatted);
+}
+
+// Every reason vbfmt gives for a file, as formatFile tells it to every
+// driver: its kind, its line (0 for the whole file), its words, once; the
+// text, and whether it is the source formatted, forced or not.
+TEST(FormatFile, DiagnosticsOfEachKind) {
+  using vbfmt::DiagnosticKind;
+  const std::string joins = "a CR at the end of the line's text would join an LF line end; left unchanged";
+  std::string utf16;
+  for (const char c : std::string_view("Sub A()\nEnd Sub\n")) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    Settings settings;
+    std::string source;
+    bool force;
+    std::vector<vbfmt::Diagnostic> diagnostics;
+    bool formatted;
+    std::string text;
+  } cases[] = {
+      {"balanced blocks", {}, "Sub A()\nx\nEnd Sub\n", false, {}, true, "Sub A()\n    x\nEnd Sub\n"},
+      {"a block never closed",
+       {},
+       "Sub A()\nx\n",
+       false,
+       {{DiagnosticKind::kBlockFault, 1, "'Sub' is never closed"}},
+       false,
+       "Sub A()\nx\n"},
+      {"a block never closed, forced",
+       {},
+       "Sub A()\nx\n",
+       true,
+       {{DiagnosticKind::kBlockFault, 1, "'Sub' is never closed"}},
+       true,
+       "Sub A()\n    x\n"},
+      {"a fault with the line that opened its block",
+       {},
+       "Sub A()\nFor i = 1 To 2\nEnd If\nNext\nEnd Sub\n",
+       false,
+       {{DiagnosticKind::kBlockFault, 3, "'End If' closes 'For' opened at line 2", 2}},
+       false,
+       "Sub A()\nFor i = 1 To 2\nEnd If\nNext\nEnd Sub\n"},
+      {"a CR that would join an LF line end",
+       {.endOfLine = EndOfLine::kLf},
+       "Sub A()\r\nx\r\r\nEnd Sub\r\n",
+       false,
+       {{DiagnosticKind::kLineEndConflict, 2, joins}},
+       false,
+       "Sub A()\r\nx\r\r\nEnd Sub\r\n"},
+      {"a CR that would join an LF line end, forced",
+       {.endOfLine = EndOfLine::kLf},
+       "Sub A()\r\nx\r\r\nEnd Sub\r\n",
+       true,
+       {{DiagnosticKind::kLineEndConflict, 2, joins}},
+       false,
+       "Sub A()\r\nx\r\r\nEnd Sub\r\n"},
+      {"a CR inside a line under end_of_line = cr",
+       {.endOfLine = EndOfLine::kCr},
+       "Sub A()\nx = \"\r\"\nEnd Sub\n",
+       false,
+       {{DiagnosticKind::kLineEndConflict, 2,
+         "a CR inside the line would end it under end_of_line = cr; left unchanged"}},
+       false,
+       "Sub A()\nx = \"\r\"\nEnd Sub\n"},
+      {"a CR that would end a line once the last LF goes",
+       {.finalNewline = FinalNewline::kRemove},
+       "x = 1\ry = 2\n\n",
+       false,
+       {{DiagnosticKind::kLineEndConflict, 1,
+         "a CR inside the line would end it once the file's last LF goes; left unchanged"}},
+       false,
+       "x = 1\ry = 2\n\n"},
+      {"faults found while writing come before a conflict of the written text",
+       {.finalNewline = FinalNewline::kRemove},
+       "Loop\rx = 1\n\n",
+       true,
+       {{DiagnosticKind::kBlockFault, 1, "'Loop' closes no block"},
+        {DiagnosticKind::kLineEndConflict, 1,
+         "a CR inside the line would end it once the file's last LF goes; left unchanged"}},
+       false,
+       "Loop\rx = 1\n\n"},
+      {"text in UTF-16, forced",
+       {},
+       utf16,
+       true,
+       {{DiagnosticKind::kRefusedEncoding, 0,
+         "UTF-16LE text, by the NUL bytes in its characters; vbfmt formats only 8-bit text and UTF-8"}},
+       false,
+       utf16},
+  };
+  vbfmt::Outcome outcome;  // one for all, as the command line keeps one
+  for (const auto& c : cases) {
+    vbfmt::formatFile(c.source, c.settings, c.force, outcome);
+    EXPECT_EQ(outcome.diagnostics, c.diagnostics) << c.name;
+    EXPECT_EQ(outcome.formatted, c.formatted) << c.name;
+    EXPECT_EQ(outcome.text, c.text) << c.name;
+  }
+}
+
+// What an editor shows as the text is typed: the same words as
+// formatFile, a line-end conflict among the block faults in line order,
+// without the text written.
+TEST(FormatFile, DiagnosticsWhileTyping) {
+  using vbfmt::DiagnosticKind;
+  const std::string joins = "a CR at the end of the line's text would join an LF line end; left unchanged";
+  const struct {
+    const char* name;
+    Settings settings;
+    std::string source;
+    std::vector<vbfmt::Diagnostic> diagnostics;
+  } cases[] = {
+      {"nothing to say", {}, "Sub A()\nx\r\r\nEnd Sub\n", {}},
+      {"a CR that would join an LF line end",
+       {.endOfLine = EndOfLine::kLf},
+       "Sub A()\nx\r\r\nEnd Sub\n",
+       {{DiagnosticKind::kLineEndConflict, 2, joins}}},
+      {"between block faults",
+       {.endOfLine = EndOfLine::kLf},
+       "Loop\nx\r\r\nSub A()\n",
+       {{DiagnosticKind::kBlockFault, 1, "'Loop' closes no block"},
+        {DiagnosticKind::kLineEndConflict, 2, joins},
+        {DiagnosticKind::kBlockFault, 3, "'Sub' is never closed"}}},
+      {"text in UTF-16",
+       {},
+       std::string("S\0u\0b\0\n\0", 8),
+       {{DiagnosticKind::kRefusedEncoding, 0,
+         "UTF-16LE text, by the NUL bytes in its characters; vbfmt formats only 8-bit text and UTF-8"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vbfmt::diagnosticsOf(c.source, c.settings), c.diagnostics) << c.name;
+    // formatFile says the same of the text, but for the faults it stops
+    // looking for past a conflict.
+    const vbfmt::Outcome outcome = vbfmt::formatFile(c.source, c.settings, false);
+    for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
+      EXPECT_NE(std::find(c.diagnostics.begin(), c.diagnostics.end(), diagnostic), c.diagnostics.end()) << c.name;
+    }
+  }
 }
 
 }  // namespace

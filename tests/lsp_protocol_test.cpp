@@ -434,6 +434,42 @@ TEST_F(LspSessionTest, Formatting) {
   for (const Session& session : sessions) check(session);
 }
 
+// A CR at the end of a line's text that an LF line end would join: told
+// as a diagnostic on its line, as the command line tells it, and every
+// formatting request refused in the same words; without end_of_line = lf
+// the line keeps its own line end and nothing is said.
+TEST_F(LspSessionTest, LineEndConflicts) {
+  const char* const module = "Sub A()\r\nx\r\r\nEnd Sub\r\n";
+  const char* const joins = "a CR at the end of the line's text would join an LF line end; left unchanged";
+  const char* const fileUri = "{uri}/M.bas";
+  const Json rangeRequest =
+      request(2, "textDocument/rangeFormatting",
+              {{"textDocument", document()}, {"range", range(0, 0, 1, 0)}, {"options", spaces()}});
+  const Session sessions[] = {
+      {"end_of_line = lf from the client",
+       {initialize(Json::object(), {{"end_of_line", "lf"}}), open(module), formatting(1), rangeRequest},
+       {initialized(), published({diagnostic(range(1, 0, 2, 0), joins)}), error(1, kRequestFailed, joins),
+        error(2, kRequestFailed, joins)},
+       1},
+      {"end_of_line = lf from .editorconfig, and gone once the CR is",
+       {initialize(), open(module, fileUri),
+        notification("textDocument/didChange",
+                     {{"textDocument", {{"uri", fileUri}, {"version", 2}}},
+                      {"contentChanges", changes({{{"range", range(1, 1, 2, 0)}, {"text", ""}}})}}),
+        formatting(1, spaces(), fileUri)},
+       {initialized(), published({diagnostic(range(1, 0, 2, 0), joins)}, 1, fileUri), published({}, 2, fileUri),
+        result(1, edits({edit(range(0, 7, 1, 0), "\n"), edit(range(1, 0, 1, 0), "    "), edit(range(1, 1, 2, 0), "\n"),
+                         edit(range(2, 7, 3, 0), "\n")}))},
+       1,
+       {{".editorconfig", "root = true\n[*.bas]\nend_of_line = lf\n"}}},
+      {"the line's own line end kept: nothing to say",
+       {initialize(), open(module), formatting(1)},
+       {initialized(), published(), result(1, edits({edit(range(1, 0, 1, 0), "    ")}))},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
 TEST_F(LspSessionTest, PositionsInUtf16AndUtf8) {
   // A character outside the Basic Multilingual Plane takes two UTF-16 code
   // units and four UTF-8 bytes, an accented letter one unit and two bytes:

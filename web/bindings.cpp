@@ -45,15 +45,37 @@ val sourceRoom(Playground& playground, double size) {
   return val(emscripten::typed_memory_view(static_cast<std::size_t>(size), data));
 }
 
-// {text, faults, internalError, refusal}; the refusal is "" for text vbfmt
-// formats.
+// The name the page knows a kind of diagnostic by.
+std::string kindName(vbfmt::DiagnosticKind kind) {
+  switch (kind) {
+    case vbfmt::DiagnosticKind::kBlockFault:
+      return "block";
+    case vbfmt::DiagnosticKind::kRefusedEncoding:
+      return "encoding";
+    case vbfmt::DiagnosticKind::kLineEndConflict:
+      return "line-end";
+    case vbfmt::DiagnosticKind::kInternalError:
+      return "internal";
+  }
+  return "internal";
+}
+
+// {text, formatted, diagnostics: [{kind, line, message}]}, the message as
+// bytes and the line 0 for the whole text.
 val format(Playground& playground, bool force) {
-  const FormatResult& result = playground.format(force);
+  const vbfmt::Outcome& outcome = playground.format(force);
+  val diagnostics = val::array();
+  for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
+    val item = val::object();
+    item.set("kind", kindName(diagnostic.kind));
+    item.set("line", static_cast<double>(diagnostic.line));
+    item.set("message", bytesOf(diagnostic.message));
+    diagnostics.call<void>("push", item);
+  }
   val out = val::object();
-  out.set("text", bytesOf(result.text));
-  out.set("faults", faultsOf(result.faults));
-  out.set("internalError", result.internalError);
-  out.set("refusal", result.refusal);
+  out.set("text", bytesOf(outcome.text));
+  out.set("formatted", outcome.formatted);
+  out.set("diagnostics", diagnostics);
   return out;
 }
 

@@ -232,9 +232,8 @@
     shown: {lines: [''], raw: [''], ends: []},  // the source as the source pane shows it
     lost: 0,  // characters the last edit could not write in the encoding
     name: DEFAULT_NAME,
-    result: null,  // {text, faults, internalError, refusal} of the last format
+    result: null,  // {text, formatted, diagnostics} of the last format, vbfmt::formatFile's outcome
     took: undefined,  // how long it took, in milliseconds
-    internalError: false,  // the last result broke the library's promise
     notice: '',  // what went wrong with the last file or link
     editPending: null,  // the timer of an edit not yet taken
   };
@@ -372,23 +371,24 @@
     });
   }
 
-  // The faults of the last result as the list shows them, in vbfmt's words
-  // without its name: a refusal of the whole text first, then those of
-  // lines, which have their line's number.
+  // The diagnostics of the last result as the list shows them, in vbfmt's
+  // words without its name, in the library's order: those of a line with
+  // its number, those of the whole text without.
   function faultItems() {
-    const {faults, refusal} = state.result;
-    const items = refusal ? [{text: `${state.name}: ${refusal}`}] : [];
-    for (const fault of faults) {
-      items.push({line: fault.line, text: `${state.name}:${fault.line}: ${decode(fault.message, 'UTF-8')}`});
-    }
-    return items;
+    return state.result.diagnostics.map(({line, message}) => {
+      const text = decode(message, 'UTF-8');
+      return line === 0 ? {text: `${state.name}: ${text}`} : {line, text: `${state.name}:${line}: ${text}`};
+    });
   }
 
   function render(took) {
-    const {text, faults, internalError, refusal} = state.result;
+    const {text, diagnostics} = state.result;
+    // What vbfmt leaves as it is whatever --force says: text that is not
+    // 8-bit, a CR that would join a line end, a broken promise.
+    const refused = diagnostics.find((diagnostic) => diagnostic.kind !== 'block');
     const before = linesOf(decode(state.bytes, state.encoding));
     const after = linesOf(decode(text, state.encoding));
-    const faultLines = new Set(faults.map((fault) => fault.line));
+    const faultLines = new Set(diagnostics.filter((fault) => fault.line > 0).map((fault) => fault.line));
     const count = Math.max(before.length, after.length);
     const kinds = [];
     const faultKinds = [];
@@ -416,18 +416,24 @@
       return item;
     }));
     $('fault-box').hidden = items.length === 0;
-    $('fault-note').textContent = refusal
-      ? 'vbfmt reads only 8-bit text and UTF-8, so it leaves the file as it is, formatting anyway too; ' +
-        'there is nothing to download.'
+    const notes = {
+      'encoding': 'vbfmt reads only 8-bit text and UTF-8, so it leaves the file as it is, formatting anyway too; ' +
+        'there is nothing to download.',
+      'line-end': 'vbfmt leaves the file as it is, formatting anyway too; there is nothing to download.' +
+        ' Click a fault to see its line.',
+      'internal': 'vbfmt leaves the file as it is; there is nothing to download.',
+    };
+    $('fault-note').textContent = refused
+      ? notes[refused.kind]
       : (force.checked
         ? 'The blocks do not balance; formatted anyway, as well as the faults allow.'
         : 'The blocks do not balance, so vbfmt leaves the file as it is.') + ' Click a fault to see its line.';
     // Text vbfmt refuses is never written back: an edit in the page would
-    // write 8-bit characters into it.
+    // write 8-bit characters into wide text, and the command line would
+    // not write the text either.
     const download = $('download');
-    download.disabled = Boolean(refusal);
-    download.title = refusal ? `${state.name}: ${refusal}` : '';
-    state.internalError = internalError;
+    download.disabled = Boolean(refused);
+    download.title = refused ? items[diagnostics.indexOf(refused)].text : '';
     if (!diffPane.hidden) renderDiff();
     state.took = took;
     showStatus();
@@ -447,9 +453,6 @@
     const problems = [];
     if (state.notice) problems.push(state.notice);
     if (state.lost > 0) problems.push(`${state.lost} characters that ${state.encoding} cannot hold are written as '?'`);
-    if (state.internalError) {
-      problems.push(`${state.name}: internal error: the result would differ in more than blanks; left unchanged`);
-    }
     status.textContent = parts.join(' · ');
     const notice = document.createElement('strong');
     notice.textContent = problems.join('. ');
@@ -508,7 +511,7 @@
 
   function download() {
     formatNow();
-    if (state.result === null || state.result.refusal) return;
+    if (state.result === null || state.result.diagnostics.some((diagnostic) => diagnostic.kind !== 'block')) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([state.result.text], {type: 'application/octet-stream'}));
     link.download = state.name || DEFAULT_NAME;

@@ -11,9 +11,9 @@ char* Playground::sourceRoom(std::size_t size) {
   return source_.data();
 }
 
-const FormatResult& Playground::format(bool force) {
-  formatDocument(source_, settings_, force, result_);
-  return result_;
+const vbfmt::Outcome& Playground::format(bool force) {
+  vbfmt::formatFile(source_, settings_, force, outcome_);
+  return outcome_;
 }
 
 Inference Playground::infer() const {
@@ -30,7 +30,7 @@ Inference Playground::infer() const {
   return inference;
 }
 
-std::string Playground::diff(std::string_view name) const { return unifiedDiff(name, source_, result_.text); }
+std::string Playground::diff(std::string_view name) const { return unifiedDiff(name, source_, outcome_.text); }
 
 std::string Playground::editorConfigSection() const {
   std::string section(kSourceFilesSection);

@@ -1,6 +1,6 @@
 // The playground page's glue over vbfmt's library: one document and the
 // settings it is formatted under, read by their .editorconfig key names,
-// and what the page shows of it (the formatted bytes and faults, the
+// and what the page shows of it (the outcome of vbfmt::formatFile, the
 // inferred style, the unified diff, the .editorconfig section), each made
 // as the command line makes it. Kept apart from the JavaScript bindings so
 // that it builds and is checked natively too.
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vbfmt/document.h"
 #include "vbfmt/grammar.h"
-#include "vbfmt/indent.h"
 #include "vbfmt/settings.h"
 
 // What `vbfmt --infer`, given the page's settings as options, finds in one
@@ -41,9 +41,9 @@ class Playground {
   char* sourceRoom(std::size_t size);
 
   // Formats the document as `vbfmt FILE` does under the settings; with
-  // `force`, as `vbfmt --force FILE`. Text in UTF-16 or UTF-32 is refused
-  // as there, in the same words. The result lasts until the next call.
-  const FormatResult& format(bool force);
+  // `force`, as `vbfmt --force FILE`: the same text, and the same
+  // diagnostics in the same words. The outcome lasts until the next call.
+  const vbfmt::Outcome& format(bool force);
 
   // What --infer finds in the document.
   Inference infer() const;
@@ -60,7 +60,7 @@ class Playground {
  private:
   Settings settings_;
   std::string source_;
-  FormatResult result_;
+  vbfmt::Outcome outcome_;
 };
 
 #endif  // VBINDENT_WEB_PLAYGROUND_H_

@@ -40,7 +40,7 @@ constexpr std::string_view kStandardInput = "-";
 
 // What handling one file gave: what goes to standard output and error,
 // and the exit status it asks for.
-struct Outcome {
+struct FileReport {
   int status = 0;
   std::string out;
   std::string err;
@@ -51,7 +51,7 @@ struct Outcome {
 // allocated once.
 struct Workspace {
   std::string source;
-  FormatResult formatted;
+  vbfmt::Outcome formatted;
 };
 
 // Everything a run shares between the files it handles.
@@ -64,19 +64,19 @@ struct Run {
   std::atomic<bool> stopped{false};
 };
 
-void complain(Outcome& outcome, std::string_view name, std::string_view message, int status = kFailure) {
-  outcome.err.append("vbfmt: ").append(name).append(": ").append(message).append("\n");
-  outcome.status = std::max(outcome.status, status);
+void complain(FileReport& report, std::string_view name, std::string_view message, int status = kFailure) {
+  report.err.append("vbfmt: ").append(name).append(": ").append(message).append("\n");
+  report.status = std::max(report.status, status);
 }
 
 // The settings for the file `path` (for standard input, its
 // --stdin-filename): what .editorconfig says, and over it the command line.
 bool settingsFor(Run& run, const std::string& name, const std::string* configPath, Settings& settings,
-                 Outcome& outcome) {
+                 FileReport& report) {
   if (run.options.editorconfig && configPath != nullptr) {
     const std::string failure = run.editorConfig.settingsFor(*configPath, settings);
     if (!failure.empty()) {
-      complain(outcome, name, failure);
+      complain(report, name, failure);
       return false;
     }
   }
@@ -84,33 +84,33 @@ bool settingsFor(Run& run, const std::string& name, const std::string* configPat
   return true;
 }
 
-void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fault>& faults, bool forced) {
+void reportFaults(FileReport& report, std::string_view name, const std::vector<Fault>& faults, bool forced) {
   for (const Fault& fault : faults) {
-    complain(outcome, std::string(name) + ":" + std::to_string(fault.line), fault.message, forced ? 0 : kFailure);
+    complain(report, std::string(name) + ":" + std::to_string(fault.line), fault.message, forced ? 0 : kFailure);
   }
 }
 
 // Puts the formatted `text` of `source` where the action wants it; the
 // text itself goes to standard output without a copy.
 void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source, std::string& text,
-             const FileIdentity& identity, Outcome& outcome) {
+             const FileIdentity& identity, FileReport& report) {
   const bool changed = text != source;
   std::string_view done = changed ? "reformatted" : "unchanged";
   switch (run.options.mode) {
     case Mode::kPrint:
-      outcome.out = std::move(text);
+      report.out = std::move(text);
       break;
     case Mode::kCheck:
       if (changed) {
-        outcome.out.append(name).append("\n");
-        outcome.status = std::max(outcome.status, kChanged);
+        report.out.append(name).append("\n");
+        report.status = std::max(report.status, kChanged);
         done = "would change";
       }
       break;
     case Mode::kDiff:
       if (changed) {
-        outcome.out = unifiedDiff(name, source, text);
-        outcome.status = std::max(outcome.status, kChanged);
+        report.out = unifiedDiff(name, source, text);
+        report.status = std::max(report.status, kChanged);
         done = "would change";
       }
       break;
@@ -118,7 +118,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
       if (changed) {
         const std::string failure = replaceFile(path, text, identity);
         if (!failure.empty()) {
-          complain(outcome, name, failure);
+          complain(report, name, failure);
           return;
         }
       }
@@ -126,18 +126,18 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
     case Mode::kInfer:
       break;
   }
-  if (run.options.verbose) outcome.err.append("vbfmt: ").append(name).append(": ").append(done).append("\n");
+  if (run.options.verbose) report.err.append("vbfmt: ").append(name).append(": ").append(done).append("\n");
 }
 
 // Reads, formats and delivers one file.
-Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
-  Outcome outcome;
+FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
+  FileReport report;
   const Options& options = run.options;
   const bool standardInput = path == kStandardInput;
   const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
   const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
   Settings settings;
-  if (!settingsFor(run, name, configPath, settings, outcome)) return outcome;
+  if (!settingsFor(run, name, configPath, settings, report)) return report;
 
   std::string& source = workspace.source;
   source.clear();
@@ -149,51 +149,50 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     failure = readSourceFile(path, source, identity);
   }
   if (!failure.empty()) {
-    complain(outcome, name, failure);
-    return outcome;
+    complain(report, name, failure);
+    return report;
   }
   if (options.mode == Mode::kInfer) {
     // Text that is not 8-bit tells no style.
     if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
-      complain(outcome, name, refusal);
-      return outcome;
+      complain(report, name, refusal);
+      return report;
     }
-    const std::vector<Fault> faults = outcome.tally.add(source);
-    reportFaults(outcome, name, faults, false);
-    return outcome;
+    const std::vector<Fault> faults = report.tally.add(source);
+    reportFaults(report, name, faults, false);
+    return report;
   }
-  FormatResult& result = workspace.formatted;
-  formatDocument(source, settings, options.force, result);
+  vbfmt::Outcome& result = workspace.formatted;
+  vbfmt::formatFile(source, settings, options.force, result);
+  bool refused = false;
+  for (const vbfmt::Diagnostic& diagnostic : result.diagnostics) {
+    const std::string where = diagnostic.line == 0 ? name : name + ":" + std::to_string(diagnostic.line);
+    const bool forced = diagnostic.kind == vbfmt::DiagnosticKind::kBlockFault && options.force;
+    complain(report, where, diagnostic.message, forced ? 0 : kFailure);
+    refused = refused || diagnostic.kind == vbfmt::DiagnosticKind::kRefusedEncoding;
+  }
   // Text that is not 8-bit is never half read as bytes; printed, it comes
   // back as it was.
-  if (!result.refusal.empty()) {
-    complain(outcome, name, result.refusal);
-    if (options.mode == Mode::kPrint) outcome.out = source;
-    return outcome;
+  if (refused) {
+    if (options.mode == Mode::kPrint) report.out = source;
+    return report;
   }
-  reportFaults(outcome, name, result.faults, options.force);
-  if (const std::optional<Fault>& fault = result.lineEndFault) {
-    complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged");
-  }
-  if (result.internalError) {
-    complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
-  }
-  if (outcome.status == kFailure && options.mode != Mode::kPrint) return outcome;
-  deliver(run, path, name, source, result.text, identity, outcome);
-  return outcome;
+  if (report.status == kFailure && options.mode != Mode::kPrint) return report;
+  deliver(run, path, name, source, result.text, identity, report);
+  return report;
 }
 
 // handleFile, with running out of memory as the file's failure.
-Outcome handle(Run& run, const std::string& path, Workspace& workspace) {
+FileReport handle(Run& run, const std::string& path, Workspace& workspace) {
   if (run.stopped) return {};
   try {
     return handleFile(run, path, workspace);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {  // a size no string can hold
   }
-  Outcome outcome;
-  complain(outcome, path == kStandardInput ? run.options.stdinFilename.value_or("<stdin>") : path, "out of memory");
-  return outcome;
+  FileReport report;
+  complain(report, path == kStandardInput ? run.options.stdinFilename.value_or("<stdin>") : path, "out of memory");
+  return report;
 }
 
 // The .editorconfig section for `style`, with how many lines it keeps.
@@ -279,18 +278,18 @@ int vbfmtMain(int argc, char** argv) {
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t threads = std::min(files.size(), options.jobs != 0 ? options.jobs : processors);
   // Output that cannot be written is said once, and the run stops.
-  auto take = [&](std::size_t /*item*/, Outcome& outcome) {
+  auto take = [&](std::size_t /*item*/, FileReport& report) {
     if (run.stopped) return;
-    status = std::max(status, outcome.status);
-    if (writeOut(STDOUT_FILENO, outcome.out) != 0 || writeOut(STDERR_FILENO, outcome.err) != 0) {
+    status = std::max(status, report.status);
+    if (writeOut(STDOUT_FILENO, report.out) != 0 || writeOut(STDERR_FILENO, report.err) != 0) {
       status = kFailure;
       run.stopped = true;
     }
-    tally.add(outcome.tally);
+    tally.add(report.tally);
   };
   run.workspaces.resize(threads);
   if (threads > 0) {
-    runInOrder<Outcome>(
+    runInOrder<FileReport>(
         files.size(), threads, 64 + 4 * threads,
         [&](std::size_t item, std::size_t thread) { return handle(run, files[item], run.workspaces[thread]); }, take);
   }

@@ -1,26 +1,82 @@
-// A document formatted as vbfmt formats a file.
+// A document formatted as vbfmt formats a file, and every reason it is
+// not, each message written here once.
 #include "vbfmt/document.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "vbfmt/encoding.h"
 #include "vbfmt/infer.h"
+#include "vbfmt/place.h"
 
 Style documentStyle(std::string_view source, const Settings& settings) {
   const Style style = styleOf(settings);
   return settings.keepFileStyle.value_or(false) ? fileStyle(source, style) : style;
 }
 
-void formatDocument(std::string_view source, const Settings& settings, bool force, FormatResult& result) {
+namespace vbfmt {
+
+namespace {
+
+constexpr std::string_view kInternalError = "internal error: the result would differ in more than blanks";
+constexpr std::string_view kLeftUnchanged = "; left unchanged";
+
+Diagnostic blockFault(Fault fault) {
+  return {DiagnosticKind::kBlockFault, fault.line, std::move(fault.message), fault.opened};
+}
+
+Diagnostic lineEndConflict(const Fault& fault) {
+  return {DiagnosticKind::kLineEndConflict, fault.line, fault.message + std::string(kLeftUnchanged)};
+}
+
+Diagnostic internalError() {
+  return {DiagnosticKind::kInternalError, 0, std::string(kInternalError) + std::string(kLeftUnchanged)};
+}
+
+}  // namespace
+
+void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome) {
+  outcome.diagnostics.clear();
   std::string refusal = unsupportedEncodingReason(source);
-  if (refusal.empty()) {
-    formatSource(source, documentStyle(source, settings), force, result);
+  if (!refusal.empty()) {
+    outcome.text.assign(source);
+    outcome.formatted = false;
+    outcome.diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, std::move(refusal)});
     return;
   }
-  result.text.assign(source);
-  result.faults.clear();
-  result.internalError = false;
-  result.lineEndFault.reset();
-  result.refusal = std::move(refusal);
+  // The pass writes into the outcome's own text, so its room is kept.
+  FormatResult result;
+  result.text.swap(outcome.text);
+  formatSource(source, documentStyle(source, settings), force, result);
+  outcome.text.swap(result.text);
+  for (Fault& fault : result.faults) outcome.diagnostics.push_back(blockFault(std::move(fault)));
+  if (result.lineEndFault) outcome.diagnostics.push_back(lineEndConflict(*result.lineEndFault));
+  if (result.internalError) outcome.diagnostics.push_back(internalError());
+  outcome.formatted = !result.lineEndFault && !result.internalError && (force || result.faults.empty());
 }
+
+Outcome formatFile(std::string_view source, const Settings& settings, bool force) {
+  Outcome outcome;
+  formatFile(source, settings, force, outcome);
+  return outcome;
+}
+
+std::vector<Diagnostic> diagnosticsOf(std::string_view source, const Settings& settings) {
+  std::vector<Diagnostic> diagnostics;
+  std::string refusal = unsupportedEncodingReason(source);
+  if (!refusal.empty()) {
+    diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, std::move(refusal)});
+    return diagnostics;
+  }
+  for (Fault& fault : faultsOf(source)) diagnostics.push_back(blockFault(std::move(fault)));
+  if (const std::optional<Fault> fault = lineEndFaultOf(source, documentStyle(source, settings))) {
+    const auto after = std::upper_bound(diagnostics.begin(), diagnostics.end(), fault->line,
+                                        [](std::size_t line, const Diagnostic& d) { return line < d.line; });
+    diagnostics.insert(after, lineEndConflict(*fault));
+  }
+  return diagnostics;
+}
+
+}  // namespace vbfmt

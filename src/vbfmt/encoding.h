@@ -1,8 +1,9 @@
 // The encoding a source file is in, by its byte order mark or, without
 // one, by the shape of its first bytes. vbfmt reads 8-bit text in any code
 // page, and UTF-8; text in UTF-16 or UTF-32 is not 8-bit text (half of a
-// character may look like a blank or a line end), so every driver refuses
-// it before formatting (see formatDocument), rather than damage it.
+// character may look like a blank or a line end), so vbfmt::formatFile
+// refuses it before formatting, rather than damage it, and every driver
+// presents that refusal in the words unsupportedEncodingReason gives.
 #ifndef VBINDENT_VBFMT_ENCODING_H_
 #define VBINDENT_VBFMT_ENCODING_H_
 

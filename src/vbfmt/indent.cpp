@@ -172,6 +172,10 @@ std::optional<Fault> lineEndFaultOfWritten(std::string_view text, LineBreaks wri
 
 }  // namespace
 
+std::optional<Fault> lineEndFaultOf(std::string_view source, const Style& style) {
+  return lineEndFaultOf(source, lineBreaksOf(source), allowanceOf(source, style));
+}
+
 FormatResult formatSource(std::string_view source, const Style& style, bool force) {
   FormatResult result;
   formatSource(source, style, force, result);
@@ -183,7 +187,6 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   result.faults.clear();
   result.internalError = false;
   result.lineEndFault.reset();
-  result.refusal.clear();
   const Allowance allowance = allowanceOf(source, style);
   const LineBreaks breaks = lineBreaksOf(source);
   result.lineEndFault = lineEndFaultOf(source, breaks, allowance);

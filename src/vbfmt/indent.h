@@ -24,10 +24,12 @@ struct FormatResult {
   // end the line once the last LF of the text went with the line ends at
   // its end; `text` is then the source, whatever `force` says.
   std::optional<Fault> lineEndFault;
-  // Why the source is not formatted at all, in one line, or empty: text
-  // that is not 8-bit (see formatDocument); `text` is then the source.
-  std::string refusal;
 };
+
+// The line-end fault of FormatResult that `source` has before anything is
+// written under `style`, if it has one: a CR of a line's text that the
+// line ends the style asks for would make part of a line end.
+std::optional<Fault> lineEndFaultOf(std::string_view source, const Style& style);
 
 // Formats `source`, the bytes of a file, its lines broken as lineBreaksOf
 // says. When its block structure does not balance, `text` is the source

@@ -5,7 +5,7 @@ Opens the built page (from disk, and once from a web server on the loopback
 address) and checks that it gives vbfmt's bytes: the golden cases, faults,
 --force, every option, --infer, --diff, share links, edits (the page's mark
 for a lone CR never taking the text's own U+240D), text in UTF-16 and UTF-32
-refused as vbfmt refuses it, dropped files and a file large enough to be
+and a CR that a line end would join refused as vbfmt refuses them, dropped files and a file large enough to be
 checked without a second thread. It also saves a
 screenshot of the page with a real module and prints how long the page takes
 to format the largest file of a collection of real code against the native
@@ -483,6 +483,40 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.faults(), [])
                 self.assertTrue(self.browser.find_element(By.ID, 'download').is_enabled())
                 self.assertEqual(self.download()[1], b'Sub A()\r\n    x = 1\r\nEnd Sub\r\n')
+
+    def test_line_end_conflict_is_a_fault_left_as_it_was_and_never_downloaded(self):
+        # Under end_of_line = lf, the CR at the end of line 2's text would join the LF.
+        source = b'Sub A()\r\nx = 1\r\r\nEnd Sub\r\n'
+        path = self.scratch_file('Joins.bas', source)
+        status, out, err = vbfmt(['--no-editorconfig', '--end-of-line=lf', path.name], cwd=path.parent)
+        self.assertEqual((status, out), (2, source))
+        expected = [line.removeprefix('vbfmt: ') for line in err.splitlines()]
+        self.assertEqual(expected, ['Joins.bas:2: a CR at the end of the line\'s text would join an LF line end; '
+                                    'left unchanged'])
+        self.open()
+        self.pick(path)
+        self.choose('end_of_line', 'lf')
+        for forced in (False, True):
+            if forced:
+                self.after_format(lambda: self.browser.find_element(By.ID, 'force').click())
+            self.assertEqual(self.faults(), expected)
+            self.assertTrue(self.browser.find_element(By.ID, 'fault-box').is_displayed())
+            self.assertEqual(self.page_bytes('resultBytes'), source)
+            self.assertFalse(self.browser.find_element(By.ID, 'download').is_enabled())
+        item = self.browser.find_element(By.CSS_SELECTOR, '#faults > li')
+        self.assertEqual(item.get_attribute('data-line'), '2')
+        # Nothing is downloaded, clicked or not.
+        for old in self.downloads.iterdir():
+            old.unlink()
+        self.js('document.getElementById("download").click()')
+        time.sleep(0.5)
+        self.assertEqual(list(self.downloads.iterdir()), [])
+        # Line ends that join no CR format it again, as the command line does.
+        self.choose('end_of_line', 'crlf')
+        self.assertEqual(self.faults(), [])
+        self.assertTrue(self.browser.find_element(By.ID, 'download').is_enabled())
+        self.assertEqual(self.download()[1], vbfmt(['--no-editorconfig', '--force', '--end-of-line=crlf',
+                                                    str(path)])[1])
 
     def test_dropped_file_is_formatted(self):
         source = (Path(ARGS.golden) / 'bom' / 'in.bas').read_bytes()

@@ -1,9 +1,9 @@
-// The faults of a document's block structure as diagnostics.
+// What vbfmt finds on a document's lines, as diagnostics.
 #include "lsp/diagnostics.h"
 
 #include <vector>
 
-#include "vbfmt/place.h"
+#include "vbfmt/document.h"
 
 namespace {
 
@@ -17,12 +17,15 @@ Json lineRange(const TextDocument& document, const LfLines& lines, std::size_t l
 
 }  // namespace
 
-Json diagnosticsOf(const TextDocument& document, const std::string& uri, PositionEncoding encoding) {
-  const std::vector<Fault> faults = faultsOf(document.text());
+Json diagnosticsOf(const TextDocument& document, const std::string& uri, const Settings& settings,
+                   PositionEncoding encoding) {
+  const std::vector<vbfmt::Diagnostic> found = vbfmt::diagnosticsOf(document.text(), settings);
   Json diagnostics = Json::array();
-  if (faults.empty()) return diagnostics;
+  if (found.empty()) return diagnostics;
   const LfLines lines(document.text());
-  for (const Fault& fault : faults) {
+  for (const vbfmt::Diagnostic& fault : found) {
+    // What concerns the whole text is told when it is formatted.
+    if (fault.line == 0) continue;
     Json diagnostic = {
         {"range", lineRange(document, lines, fault.line, encoding)},
         {"severity", kError},

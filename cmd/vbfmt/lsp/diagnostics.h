@@ -1,6 +1,6 @@
-// The faults of a document's block structure as diagnostics: each an
-// error on the line where it is found, in the words of the command line,
-// pointing at the line that opened the block it is about.
+// What vbfmt finds on a document's lines as diagnostics: each an error on
+// its line, in the words of the command line, a block fault pointing at
+// the line that opened the block it is about.
 #ifndef VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_
 #define VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_
 
@@ -8,8 +8,13 @@
 
 #include "lsp/document.h"
 #include "lsp/protocol.h"
+#include "vbfmt/settings.h"
 
-// The diagnostics of the document `uri` names, as an array.
-Json diagnosticsOf(const TextDocument& document, const std::string& uri, PositionEncoding encoding);
+// The diagnostics of the document `uri` names, formatted under `settings`,
+// as an array: the block faults and a line-end conflict (see
+// vbfmt::diagnosticsOf). A refusal of the whole text is the formatting
+// requests' answer instead.
+Json diagnosticsOf(const TextDocument& document, const std::string& uri, const Settings& settings,
+                   PositionEncoding encoding);
 
 #endif  // VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_

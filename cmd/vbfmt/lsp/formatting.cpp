@@ -35,29 +35,38 @@ void writeTextEdits(JsonWriter& out, const TextDocument& document, const std::ve
   out.EndArray();
 }
 
-// The document formatted, forced past faults or not; text that is not
-// 8-bit is refused with the command line's words.
-FormatResult formatted(const TextDocument& document, const Settings& settings, bool force) {
-  FormatResult result;
-  formatDocument(document.text(), settings, force, result);
-  if (!result.refusal.empty()) throw RequestError(ErrorCode::kRequestFailed, result.refusal);
-  if (result.internalError) {
-    throw RequestError(ErrorCode::kInternalError, "the result would differ in more than blanks; left unchanged");
+// The document formatted, forced past faults or not. What vbfmt refuses
+// to format at all, the request refuses, in the library's words; block
+// faults leave edits out where they lie.
+vbfmt::Outcome formatted(const TextDocument& document, const Settings& settings, bool force) {
+  vbfmt::Outcome outcome = vbfmt::formatFile(document.text(), settings, force);
+  for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
+    switch (diagnostic.kind) {
+      case vbfmt::DiagnosticKind::kBlockFault:
+        break;
+      case vbfmt::DiagnosticKind::kRefusedEncoding:
+      case vbfmt::DiagnosticKind::kLineEndConflict:
+        throw RequestError(ErrorCode::kRequestFailed, diagnostic.message);
+      case vbfmt::DiagnosticKind::kInternalError:
+        throw RequestError(ErrorCode::kInternalError, diagnostic.message);
+    }
   }
-  return result;
+  return outcome;
 }
 
 // The edits that begin in [from, to) of the document.
-std::vector<Edit> editsOf(const TextDocument& document, const FormatResult& result, std::size_t from, std::size_t to) {
-  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), result.text, from, to);
+std::vector<Edit> editsOf(const TextDocument& document, const vbfmt::Outcome& outcome, std::size_t from,
+                          std::size_t to) {
+  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), outcome.text, from, to);
   if (!edits) throw RequestError(ErrorCode::kInternalError, "the formatted text differs in more than blanks");
   return std::move(*edits);
 }
 
-// True if a fault of `result` lies on the lines from `first` to `last`.
-bool faultOnLines(const TextDocument& document, const FormatResult& result, std::size_t first, std::size_t last) {
+// True if a block fault of `outcome` lies on the lines from `first` to
+// `last`.
+bool faultOnLines(const TextDocument& document, const vbfmt::Outcome& outcome, std::size_t first, std::size_t last) {
   const LfLines lines(document.text());
-  return std::any_of(result.faults.begin(), result.faults.end(), [&](const Fault& fault) {
+  return std::any_of(outcome.diagnostics.begin(), outcome.diagnostics.end(), [&](const vbfmt::Diagnostic& fault) {
     const std::size_t line = document.lineOf(lines.start(fault.line));
     return line >= first && line <= last;
   });
@@ -86,9 +95,9 @@ void reindent(const TextDocument& document, std::size_t start, std::string_view 
 
 void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
                           PositionEncoding encoding) {
-  const FormatResult result = formatted(document, settings, false);
+  const vbfmt::Outcome outcome = formatted(document, settings, false);
   std::vector<Edit> changes;
-  if (result.faults.empty()) changes = editsOf(document, result, 0, document.text().size() + 1);
+  if (outcome.formatted) changes = editsOf(document, outcome, 0, document.text().size() + 1);
   writeTextEdits(out, document, changes, encoding);
 }
 
@@ -97,16 +106,16 @@ void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, co
   const std::size_t first = start.line;
   std::size_t last = std::min(end.line, document.lineCount() - 1);
   if (end.character == 0 && last > first && end.line < document.lineCount()) --last;
-  FormatResult result;  // the edits' text lies in it
+  vbfmt::Outcome outcome;  // the edits' text lies in it
   std::vector<Edit> changes;
   if (first <= last) {
-    result = formatted(document, settings, true);
-    if (!faultOnLines(document, result, first, last)) {
+    outcome = formatted(document, settings, true);
+    if (!faultOnLines(document, outcome, first, last)) {
       const std::size_t from = document.lineStart(first);
       // An edit at the very end, a final line end added, is the last line's.
       const std::size_t to =
           last + 1 < document.lineCount() ? document.lineStart(last + 1) : document.text().size() + 1;
-      changes = editsOf(document, result, from, to);
+      changes = editsOf(document, outcome, from, to);
     }
   }
   writeTextEdits(out, document, changes, encoding);

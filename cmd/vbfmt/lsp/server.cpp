@@ -318,7 +318,16 @@ Settings LanguageServer::settingsFor(const OpenDocument& document, const Json& p
 }
 
 void LanguageServer::publishDiagnostics(const std::string& uri, const OpenDocument& document) {
-  Json params = {{"uri", uri}, {"diagnostics", diagnosticsOf(document.text, uri, encoding_)}};
+  Settings settings;
+  try {
+    settings = settingsFor(document, Json::object());
+  } catch (const RequestError&) {
+    // An .editorconfig that cannot be read fails each formatting request;
+    // the lines are told of under the client's settings meanwhile.
+    settings = initialSettings_;
+    overlay(settings, configuredSettings_);
+  }
+  Json params = {{"uri", uri}, {"diagnostics", diagnosticsOf(document.text, uri, settings, encoding_)}};
   if (document.version.is_number_integer()) params["version"] = document.version;
   notify("textDocument/publishDiagnostics", std::move(params));
 }
