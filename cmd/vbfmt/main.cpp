@@ -21,6 +21,7 @@
 #ifdef _WIN32
 #include "common/utf16.h"
 #endif
+#include "documents.h"
 #include "files.h"
 #include "jobs.h"
 #include "lsp/stdio.h"
@@ -84,9 +85,14 @@ bool settingsFor(Run& run, const std::string& name, const std::string* configPat
   return true;
 }
 
-void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fault>& faults, bool forced) {
+// For a module of a document, `module` is its text: messages then add the
+// line the VB editor shows.
+void reportFaults(Outcome& outcome, std::string_view name, const std::vector<Fault>& faults, bool forced,
+                  const std::string* module) {
   for (const Fault& fault : faults) {
-    complain(outcome, std::string(name) + ":" + std::to_string(fault.line), fault.message, forced ? 0 : kFailure);
+    const std::string note = module != nullptr ? editorLineNote(*module, fault.line) : "";
+    complain(outcome, std::string(name) + ":" + std::to_string(fault.line), fault.message + note,
+             forced ? 0 : kFailure);
   }
 }
 
@@ -109,7 +115,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
       break;
     case Mode::kDiff:
       if (changed) {
-        outcome.out = unifiedDiff(name, source, text);
+        outcome.out += unifiedDiff(name, source, text);
         outcome.status = std::max(outcome.status, kChanged);
         done = "would change";
       }
@@ -127,6 +133,80 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
       break;
   }
   if (run.options.verbose) outcome.err.append("vbfmt: ").append(name).append(": ").append(done).append("\n");
+}
+
+// Formats `source`, named `name` in messages, into `result` and reports
+// what the formatter found (for a module of a document, `module` is
+// `source`; see reportFaults). False when the text is not to be delivered:
+// `outcome` then says why, and printed, the source is as it was.
+bool formatSource(Run& run, const std::string& name, const std::string& source, const Settings& settings,
+                  FormatResult& result, Outcome& outcome, const std::string* module) {
+  const Options& options = run.options;
+  formatDocument(source, settings, options.force, result);
+  // Text that is not 8-bit is never half read as bytes; printed, it comes
+  // back as it was.
+  if (!result.refusal.empty()) {
+    complain(outcome, name, result.refusal);
+    if (options.mode == Mode::kPrint) outcome.out = source;
+    return false;
+  }
+  reportFaults(outcome, name, result.faults, options.force, module);
+  if (const std::optional<Fault>& fault = result.lineEndFault) {
+    const std::string note = module != nullptr ? editorLineNote(*module, fault->line) : "";
+    complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged" + note);
+  }
+  if (result.internalError) {
+    complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
+  }
+  return outcome.status != kFailure || options.mode == Mode::kPrint;
+}
+
+// Handles the Office document `name` read as `bytes`: each module of its
+// VBA project as the file DOCUMENT/NAME.EXT would be, with the settings
+// for that path (`configPath`, null for none). Printed, the modules come
+// in the --textconv layout.
+void handleDocument(Run& run, const std::string& name, const std::string* configPath, const std::string& bytes,
+                    Workspace& workspace, Outcome& outcome) {
+  const Options& options = run.options;
+  if (options.mode == Mode::kInPlace) {
+    complain(outcome, name, kDocumentsAreNotWritten);
+    return;
+  }
+  const DocumentContents document = readDocument(bytes);
+  if (!document.refusal.empty()) {
+    complain(outcome, name, document.refusal);
+    return;
+  }
+  if (document.modules.empty() && options.verbose) {
+    outcome.err.append("vbfmt: ").append(name).append(": ").append(document.noProject).append("; nothing to check\n");
+  }
+  for (const DocumentModule& module : document.modules) {
+    const std::string moduleName = name + "/" + module.fileName;
+    const std::string moduleConfig = configPath != nullptr ? *configPath + "/" + module.fileName : "";
+    Outcome part;
+    Settings settings;
+    if (settingsFor(run, moduleName, configPath != nullptr ? &moduleConfig : nullptr, settings, part)) {
+      if (options.mode == Mode::kInfer) {
+        reportFaults(part, moduleName, part.tally.add(module.source), false, &module.source);
+        outcome.tally.add(part.tally);
+      } else if (formatSource(run, moduleName, module.source, settings, workspace.formatted, part, &module.source) ||
+                 options.mode == Mode::kPrint) {
+        FormatResult& result = workspace.formatted;
+        if (options.mode == Mode::kPrint) {
+          // A module the formatter refuses is printed as it was.
+          const std::string& text = result.refusal.empty() ? result.text : module.source;
+          std::string failure;
+          part.out = moduleHeader(module.fileName) + utf8Lines(text, document.codePage, failure);
+          if (!failure.empty()) complain(part, name, failure);
+        } else {
+          deliver(run, name, moduleName, module.source, result.text, {}, part);
+        }
+      }
+    }
+    outcome.status = std::max(outcome.status, part.status);
+    outcome.out += part.out;
+    outcome.err += part.err;
+  }
 }
 
 // Reads, formats and delivers one file.
@@ -152,6 +232,12 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
     complain(outcome, name, failure);
     return outcome;
   }
+  // Recognised by their first bytes; a name alone makes no document, but
+  // a file so named that is none is refused, not formatted.
+  if (isOfficeDocumentStart(source) || (!standardInput && hasOfficeExtension(path))) {
+    handleDocument(run, name, configPath, source, workspace, outcome);
+    return outcome;
+  }
   if (options.mode == Mode::kInfer) {
     // Text that is not 8-bit tells no style.
     if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
@@ -159,27 +245,12 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
       return outcome;
     }
     const std::vector<Fault> faults = outcome.tally.add(source);
-    reportFaults(outcome, name, faults, false);
+    reportFaults(outcome, name, faults, false, nullptr);
     return outcome;
   }
-  FormatResult& result = workspace.formatted;
-  formatDocument(source, settings, options.force, result);
-  // Text that is not 8-bit is never half read as bytes; printed, it comes
-  // back as it was.
-  if (!result.refusal.empty()) {
-    complain(outcome, name, result.refusal);
-    if (options.mode == Mode::kPrint) outcome.out = source;
-    return outcome;
+  if (formatSource(run, name, source, settings, workspace.formatted, outcome, nullptr)) {
+    deliver(run, path, name, source, workspace.formatted.text, identity, outcome);
   }
-  reportFaults(outcome, name, result.faults, options.force);
-  if (const std::optional<Fault>& fault = result.lineEndFault) {
-    complain(outcome, name + ":" + std::to_string(fault->line), fault->message + "; left unchanged");
-  }
-  if (result.internalError) {
-    complain(outcome, name, "internal error: the result would differ in more than blanks; left unchanged");
-  }
-  if (outcome.status == kFailure && options.mode != Mode::kPrint) return outcome;
-  deliver(run, path, name, source, result.text, identity, outcome);
   return outcome;
 }
 
@@ -254,6 +325,15 @@ int vbfmtMain(int argc, char** argv) {
   if (options.lsp) {
     if (argc != 2) return usageError("--lsp takes no other option or operand");
     return serveLanguageServer();
+  }
+  if (options.textconv || options.extractDir) {
+    if (options.mode != Mode::kPrint || (options.textconv && options.extractDir)) {
+      return usageError("--textconv and --extract take no other action");
+    }
+    if (options.textconv && options.paths.size() != 1) return usageError("--textconv takes one document");
+    if (options.paths.empty()) return usageError("--extract wants the documents to extract");
+    return options.textconv ? runTextconv(options.paths[0])
+                            : runExtract(*options.extractDir, options.paths, options.verbose);
   }
   if (options.paths.empty()) {
     if (isatty(STDIN_FILENO) != 0) return usageError("no file given, and standard input is a terminal");
