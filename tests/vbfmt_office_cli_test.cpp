@@ -92,6 +92,10 @@ class OfficeCliTest : public testing::Test {
     write("Slides.ppt", compoundFile({{"PowerPoint Document", std::string(300, 'p')}, {"Current User", "u"}}));
     write("Truncated.xlsm", workbook(kModules).substr(0, 300));
     // Stored on a Mac: LF alone.
+    // A tree with a tidy source file and documents, for folder walks.
+    write("tree/a.bas", "Sub A()\r\n    a = 1\r\nEnd Sub\r\n");
+    write("tree/Book.xlsm", workbook(kModules));
+    write("tree/sub/Tidy.XLSM", workbook(kTidy));
     write("Mac.xlsm", workbook({module("Mac", "Module=", "Attribute VB_Name = \"Mac\"\nSub M()\nm\nEnd Sub\n")}));
   }
 
@@ -207,7 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "vbfmt: --textconv and --extract take no other action\ntry 'vbfmt --help' for more information\n"},
         // A folder walk finds no documents: its verdict stays what it was.
-        RunCase{"FolderWalkLeavesDocumentsAlone", {"--check", "."}, 0, "", ""}),
+        RunCase{"FolderWalkLeavesDocumentsAlone", {"--check", "."}, 0, "", ""},
+        RunCase{"FolderWalkWithOffice", {"--check", "--office", "tree"}, 1, "tree/Book.xlsm/Module1.bas\n", ""},
+        RunCase{"FolderWalkWithOfficeVerbosely",
+                {"--check", "--office", "-v", "tree/sub"},
+                0,
+                "",
+                "vbfmt: tree/sub/Tidy.XLSM/Tidy.bas: unchanged\n"},
+        RunCase{"InPlaceWalkLeavesDocumentsAlone", {"-i", "--office", "tree"}, 0, "", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(OfficeCliTest, DocumentOnStandardInput) {
@@ -224,6 +235,18 @@ TEST_F(OfficeCliTest, EditorConfigSectionsApplyToModuleNames) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("Sub Main()\n  x = 1\n"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("        Value = \"caf"), std::string::npos) << outcome.out;
+}
+
+// vbfmt_office in .editorconfig asks for documents in folder walks, as
+// --office does; --no-office overrides it.
+TEST_F(OfficeCliTest, EditorConfigAsksForDocumentsInFolders) {
+  write("tree/.editorconfig", "[*.{xlsm,XLSM}]\nvbfmt_office = true\n");
+  const Outcome asked = run({"--check", "tree"});
+  EXPECT_EQ(asked.status, 1) << asked.err;
+  EXPECT_EQ(asked.out, "tree/Book.xlsm/Module1.bas\n");
+  const Outcome overridden = run({"--check", "--no-office", "tree"});
+  EXPECT_EQ(overridden.status, 0) << overridden.err;
+  EXPECT_EQ(overridden.out, "");
 }
 
 // ---- Extracting ----------------------------------------------------------------------

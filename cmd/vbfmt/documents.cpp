@@ -165,17 +165,6 @@ bool isOfficeDocumentStart(std::string_view bytes) {
   return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with("\xD0\xCF\x11\xE0");
 }
 
-bool hasOfficeExtension(std::string_view path) {
-  static constexpr std::string_view kExtensions[] = {"xlsm", "xlam", "xlsb", "xltm", "xlsx", "xltx", "xls", "xla",
-                                                     "xlt",  "docm", "dotm", "docx", "dotx", "doc",  "dot", "pptm",
-                                                     "potm", "ppsm", "ppam", "pptx", "ppt",  "pot",  "pps"};
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find_first_of("/\\", dot) != std::string_view::npos) return false;
-  const std::string_view extension = path.substr(dot + 1);
-  return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                     [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
-}
-
 DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
   DocumentContents contents;
 #if VBFMT_OFFICE

@@ -20,11 +20,6 @@ inline constexpr std::string_view kDocumentsAreNotWritten = "writing Office docu
 // (D0 CF 11 E0) do: the two shapes Office documents come in.
 bool isOfficeDocumentStart(std::string_view bytes);
 
-// True if `path` has the extension of an Office document (.xlsm, .doc,
-// ...), in any letter case: such a file is read as a document, and refused
-// if it is none.
-bool hasOfficeExtension(std::string_view path);
-
 // One module of a document's VBA project.
 struct DocumentModule {
   std::string fileName;  // NAME.EXT: .bas standard, .cls class or document, .frm form

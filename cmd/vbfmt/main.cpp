@@ -217,7 +217,17 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
   const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
   const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
   Settings settings;
-  if (!settingsFor(run, name, configPath, settings, outcome)) return outcome;
+  const bool configured = settingsFor(run, name, configPath, settings, outcome);
+  // A document a folder gave is read only when --office or vbfmt_office
+  // asks for it, so that a walk without them finds what it always did; a
+  // document named is always read. Where the .editorconfig cannot be read,
+  // only --office asks.
+  if (!standardInput && isOfficeDocumentName(path) &&
+      std::find(options.paths.begin(), options.paths.end(), path) == options.paths.end()) {
+    const std::optional<bool>& office = configured ? settings.office : options.style.office;
+    if (!office.value_or(false)) return {};
+  }
+  if (!configured) return outcome;
 
   std::string& source = workspace.source;
   source.clear();
@@ -234,7 +244,7 @@ Outcome handleFile(Run& run, const std::string& path, Workspace& workspace) {
   }
   // Recognised by their first bytes; a name alone makes no document, but
   // a file so named that is none is refused, not formatted.
-  if (isOfficeDocumentStart(source) || (!standardInput && hasOfficeExtension(path))) {
+  if (isOfficeDocumentStart(source) || (!standardInput && isOfficeDocumentName(path))) {
     handleDocument(run, name, configPath, source, workspace, outcome);
     return outcome;
   }
@@ -344,7 +354,8 @@ int vbfmtMain(int argc, char** argv) {
   int status = 0;
   std::vector<std::string> problems;
   std::vector<std::string> notes;
-  const std::vector<std::string> files = findSourceFiles(options.paths, options.excludes, problems, notes);
+  const std::vector<std::string> files =
+      findSourceFiles(options.paths, options.excludes, problems, notes, options.mode != Mode::kInPlace);
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "vbfmt: %s\n", problem.c_str());
     status = kFailure;

@@ -26,6 +26,7 @@ struct Settings {
   std::optional<bool> indentWith{};
   std::optional<DirectiveStyle> directives{};
   std::optional<bool> keepFileStyle{};
+  std::optional<bool> office{};  // a folder's Office documents are checked too (vbfmt's command line)
   std::optional<bool> trimTrailingWhitespace{};
   std::optional<EndOfLine> endOfLine{};        // kKeep only from the command line
   std::optional<FinalNewline> finalNewline{};  // kKeep only from the command line
