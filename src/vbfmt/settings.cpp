@@ -241,7 +241,7 @@ constexpr SettingInfo kSettings[] = {
      kKeepFileStyleFlags, kKeepFileStyleHelp, readFlagOf<&Settings::keepFileStyle>, unsetOf<&Settings::keepFileStyle>,
      overlayOf<&Settings::keepFileStyle>, writeNothing},
     {"vbfmt_office", "Office documents in folders", kOfficeValues, kNoWidths, "false", false, kOfficeFlags, kOfficeHelp,
-     readFlagOf<&Settings::office>, unsetOf<&Settings::office>, overlayOf<&Settings::office>, writeNothing},
+     readFlagOf<&Settings::office>, unsetOf<&Settings::office>, overlayOf<&Settings::office>, writeNothing, false},
 };
 
 std::string lowered(std::string_view value) {
