@@ -47,6 +47,21 @@ TEST(FileNamesTest, SourceFilesByExtensionInAnyCase) {
   for (const Case& c : cases) EXPECT_EQ(isSourceFileName(c.path), c.source) << c.path;
 }
 
+TEST(FileNamesTest, OfficeDocumentsByExtensionInAnyCase) {
+  struct Case {
+    std::string_view path;
+    bool document;
+  };
+  const Case cases[] = {
+      {"Book1.xlsm", true},     {"BOOK1.XLSM", true}, {"a.xlam", true},      {"a.xlsb", true},
+      {"a.xls", true},          {"a.xla", true},      {"Report.docm", true}, {"a.dotm", true},
+      {"a.doc", true},          {"a.dot", true},      {"Deck.pptm", true},   {"a.ppt", true},
+      {"dir/sub/a.xlsx", true}, {"a.bas", false},     {"a.xlsm.bak", false}, {".xlsm", false},
+      {"xlsm", false},          {"a.xl", false},      {"dir.xlsm/a", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isOfficeDocumentName(c.path), c.document) << c.path;
+}
+
 // Operands in their order; a folder's files as the walk finds them, in
 // byte order; excluded operands left out, but never "-".
 TEST(FileNamesTest, PathsOfOperands) {

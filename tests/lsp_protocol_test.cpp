@@ -834,6 +834,7 @@ TEST_F(LspSessionTest, EverySettingReadsAlikeEverywhere) {
   };
   std::vector<Case> cases;
   for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    if (!setting.formats) continue;  // it changes no module
     const std::string key(setting.key);
     for (const vbfmt::SettingFlag& flag : setting.flags) {
       const std::string name = "--" + std::string(flag.name);

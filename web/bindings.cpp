@@ -103,6 +103,7 @@ std::string version() { return VBFMT_VERSION; }
 val settings() {
   val rows = val::array();
   for (const vbfmt::SettingInfo& setting : vbfmt::settingTable()) {
+    if (!setting.formats) continue;  // no style: nothing the page formats with
     val row = val::object();
     row.set("key", std::string(setting.key));
     row.set("label", std::string(setting.label));

@@ -25,6 +25,18 @@ bool isSourceFileName(std::string_view path) {
                      [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
 }
 
+bool isOfficeDocumentName(std::string_view path) {
+  constexpr std::array<std::string_view, 23> kExtensions = {
+      ".xlsm", ".xlam", ".xlsb", ".xltm", ".xlsx", ".xltx", ".xls",  ".xla",  ".xlt", ".docm", ".dotm", ".docx",
+      ".dotx", ".doc",  ".dot",  ".pptm", ".potm", ".ppsm", ".ppam", ".pptx", ".ppt", ".pot",  ".pps"};
+  const std::string_view name = lastPart(path);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot);
+  return std::any_of(kExtensions.begin(), kExtensions.end(),
+                     [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
+}
+
 std::vector<std::string> pathsOfOperands(
     const std::vector<std::string>& operands, const std::vector<std::string>& excludes,
     const std::function<void(const std::string& folder, std::vector<std::string>& found)>& walk) {

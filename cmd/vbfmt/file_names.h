@@ -17,6 +17,10 @@ std::string_view lastPart(std::string_view path);
 // .cls, .frm, .ctl, .dsr, .dob or .pag, in any letter case.
 bool isSourceFileName(std::string_view path);
 
+// True if `path` names an Office document by its extension (.xlsm, .docm,
+// .pptm, .xls, .doc, ...), in any letter case.
+bool isOfficeDocumentName(std::string_view path);
+
 // The paths `operands` give, before a file reached twice is dropped: a
 // file (of any name) or "-" as it is, a folder as the paths `walk` adds for
 // it, in byte order, and nothing `excludes` matches (see files.h).

@@ -33,10 +33,11 @@ bool isFolder(const std::string& path);
 // have files outside it rewritten, is passed over and noted in `notes`
 // (for -v). A link named as an operand is followed wherever it leads.
 // Problems (a missing operand, a folder that cannot be read) are added to
-// `errors`; both as one-line messages.
+// `errors`; both as one-line messages. With `documents`, a folder gives
+// the Office documents in it too (see isOfficeDocumentName).
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors,
-                                         std::vector<std::string>& notes);
+                                         std::vector<std::string>& notes, bool documents = false);
 
 // ---- Reading ----------------------------------------------------------------
 

@@ -41,6 +41,7 @@ struct Walk {
   std::vector<std::string>& files;
   std::vector<std::string>& errors;
   std::vector<std::string>& notes;
+  bool documents;  // Office documents are found too
 };
 
 // True if the symbolic link `path`, met in `walk`, leads to a file (not a
@@ -97,7 +98,7 @@ void walkFolder(const std::string& folder, const Walk& walk) {
       if (!name.starts_with('.')) folders.push_back(std::move(path));
       continue;
     }
-    if (!isSourceFileName(name)) continue;
+    if (!isSourceFileName(name) && !(walk.documents && isOfficeDocumentName(name))) continue;
     // A link to a folder is not followed, so that no walk goes round in
     // circles; a link to a file inside the walk's folder is a file.
     if (type == DT_LNK && !leadsToFileInside(path, walk)) continue;
@@ -126,11 +127,12 @@ bool isFolder(const std::string& path) {
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors,
-                                         std::vector<std::string>& notes) {
+                                         std::vector<std::string>& notes, bool documents) {
   std::vector<std::string> found =
       pathsOfOperands(operands, excludes, [&](const std::string& folder, std::vector<std::string>& paths) {
         char root[PATH_MAX];
-        const Walk walk{folder, realpath(folder.c_str(), root) != nullptr ? root : "", excludes, paths, errors, notes};
+        const Walk walk{folder,   realpath(folder.c_str(), root) != nullptr ? root : "", excludes, paths, errors, notes,
+                        documents};
         walkFolder(folder, walk);
       });
   std::sort(notes.begin(), notes.end());

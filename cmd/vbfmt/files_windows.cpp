@@ -182,6 +182,7 @@ struct Walk {
   std::vector<std::string>& files;
   std::vector<std::string>& errors;
   std::vector<std::string>& notes;
+  bool documents;  // Office documents are found too
 };
 
 // True if the link `path` to a file, met in `walk`, leads to a file inside
@@ -227,7 +228,7 @@ void walkFolder(const std::string& folder, const Walk& walk) {
       }
       continue;
     }
-    if (!isSourceFileName(name)) continue;
+    if (!isSourceFileName(name) && !(walk.documents && isOfficeDocumentName(name))) continue;
     // A link to a file inside the walk's folder is a file.
     if (has(attributes, FILE_ATTRIBUTE_REPARSE_POINT) && !leadsToFileInside(path, walk)) continue;
     files.push_back(std::move(path));
@@ -258,10 +259,10 @@ bool isFolder(const std::string& path) {
 
 std::vector<std::string> findSourceFiles(const std::vector<std::string>& operands,
                                          const std::vector<std::string>& excludes, std::vector<std::string>& errors,
-                                         std::vector<std::string>& notes) {
+                                         std::vector<std::string>& notes, bool documents) {
   std::vector<std::string> found =
       pathsOfOperands(operands, excludes, [&](const std::string& folder, std::vector<std::string>& paths) {
-        const Walk walk{folder, separatorFor(folder), finalPathOf(folder), excludes, paths, errors, notes};
+        const Walk walk{folder, separatorFor(folder), finalPathOf(folder), excludes, paths, errors, notes, documents};
         walkFolder(folder, walk);
       });
   std::sort(notes.begin(), notes.end());

@@ -21,6 +21,7 @@
 #ifdef _WIN32
 #include "common/utf16.h"
 #endif
+#include "documents.h"
 #include "files.h"
 #include "jobs.h"
 #include "lsp/stdio.h"
@@ -84,9 +85,13 @@ bool settingsFor(Run& run, const std::string& name, const std::string* configPat
   return true;
 }
 
-void reportFaults(FileReport& report, std::string_view name, const std::vector<Fault>& faults, bool forced) {
+// For a module of a document, `module` is its text: messages then add the
+// line the VB editor shows.
+void reportFaults(FileReport& report, std::string_view name, const std::vector<Fault>& faults, bool forced,
+                  const std::string* module) {
   for (const Fault& fault : faults) {
-    complain(report, std::string(name) + ":" + std::to_string(fault.line), fault.message, forced ? 0 : kFailure);
+    const std::string note = module != nullptr ? editorLineNote(*module, fault.line) : "";
+    complain(report, std::string(name) + ":" + std::to_string(fault.line), fault.message + note, forced ? 0 : kFailure);
   }
 }
 
@@ -109,7 +114,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
       break;
     case Mode::kDiff:
       if (changed) {
-        report.out = unifiedDiff(name, source, text);
+        report.out += unifiedDiff(name, source, text);
         report.status = std::max(report.status, kChanged);
         done = "would change";
       }
@@ -129,6 +134,80 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
   if (run.options.verbose) report.err.append("vbfmt: ").append(name).append(": ").append(done).append("\n");
 }
 
+// Formats `source`, named `name` in messages, into `result` and reports
+// what the formatter found (for a module of a document, `module` is
+// `source`: messages then add the line the VB editor shows). False when
+// the text is not to be delivered: `report` then says why, and printed,
+// the source is as it was.
+bool formatSource(Run& run, const std::string& name, const std::string& source, const Settings& settings,
+                  vbfmt::Outcome& result, FileReport& report, const std::string* module) {
+  const Options& options = run.options;
+  vbfmt::formatFile(source, settings, options.force, result);
+  bool refused = false;
+  for (const vbfmt::Diagnostic& diagnostic : result.diagnostics) {
+    const std::string where = diagnostic.line == 0 ? name : name + ":" + std::to_string(diagnostic.line);
+    const std::string note = module != nullptr && diagnostic.line != 0 ? editorLineNote(*module, diagnostic.line) : "";
+    const bool forced = diagnostic.kind == vbfmt::DiagnosticKind::kBlockFault && options.force;
+    complain(report, where, diagnostic.message + note, forced ? 0 : kFailure);
+    refused = refused || diagnostic.kind == vbfmt::DiagnosticKind::kRefusedEncoding;
+  }
+  // Text that is not 8-bit is never half read as bytes; printed, it comes
+  // back as it was.
+  if (refused) {
+    if (options.mode == Mode::kPrint) report.out = source;
+    return false;
+  }
+  return report.status != kFailure || options.mode == Mode::kPrint;
+}
+
+// Handles the Office document `name` read as `bytes`: each module of its
+// VBA project as the file DOCUMENT/NAME.EXT would be, with the settings
+// for that path (`configPath`, null for none). Printed, the modules come
+// in the --textconv layout.
+void handleDocument(Run& run, const std::string& name, const std::string* configPath, const std::string& bytes,
+                    Workspace& workspace, FileReport& report) {
+  const Options& options = run.options;
+  if (options.mode == Mode::kInPlace) {
+    complain(report, name, kDocumentsAreNotWritten);
+    return;
+  }
+  const DocumentContents document = readDocument(bytes);
+  if (!document.refusal.empty()) {
+    complain(report, name, document.refusal);
+    return;
+  }
+  if (document.modules.empty() && options.verbose) {
+    report.err.append("vbfmt: ").append(name).append(": ").append(document.noProject).append("; nothing to check\n");
+  }
+  for (const DocumentModule& module : document.modules) {
+    const std::string moduleName = name + "/" + module.fileName;
+    const std::string moduleConfig = configPath != nullptr ? *configPath + "/" + module.fileName : "";
+    FileReport part;
+    Settings settings;
+    if (settingsFor(run, moduleName, configPath != nullptr ? &moduleConfig : nullptr, settings, part)) {
+      if (options.mode == Mode::kInfer) {
+        reportFaults(part, moduleName, part.tally.add(module.source), false, &module.source);
+        report.tally.add(part.tally);
+      } else if (formatSource(run, moduleName, module.source, settings, workspace.formatted, part, &module.source) ||
+                 options.mode == Mode::kPrint) {
+        vbfmt::Outcome& result = workspace.formatted;
+        if (options.mode == Mode::kPrint) {
+          // A module the formatter refuses is printed as it was, as the
+          // outcome's text then is.
+          std::string failure;
+          part.out = moduleHeader(module.fileName) + utf8Lines(result.text, document.codePage, failure);
+          if (!failure.empty()) complain(part, name, failure);
+        } else {
+          deliver(run, name, moduleName, module.source, result.text, {}, part);
+        }
+      }
+    }
+    report.status = std::max(report.status, part.status);
+    report.out += part.out;
+    report.err += part.err;
+  }
+}
+
 // Reads, formats and delivers one file.
 FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   FileReport report;
@@ -137,7 +216,17 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
   const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
   Settings settings;
-  if (!settingsFor(run, name, configPath, settings, report)) return report;
+  const bool configured = settingsFor(run, name, configPath, settings, report);
+  // A document a folder gave is read only when --office or vbfmt_office
+  // asks for it, so that a walk without them finds what it always did; a
+  // document named is always read. Where the .editorconfig cannot be read,
+  // only --office asks.
+  if (!standardInput && isOfficeDocumentName(path) &&
+      std::find(options.paths.begin(), options.paths.end(), path) == options.paths.end()) {
+    const std::optional<bool>& office = configured ? settings.office : options.style.office;
+    if (!office.value_or(false)) return {};
+  }
+  if (!configured) return report;
 
   std::string& source = workspace.source;
   source.clear();
@@ -152,6 +241,12 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
     complain(report, name, failure);
     return report;
   }
+  // Recognised by their first bytes; a name alone makes no document, but
+  // a file so named that is none is refused, not formatted.
+  if (isOfficeDocumentStart(source) || (!standardInput && isOfficeDocumentName(path))) {
+    handleDocument(run, name, configPath, source, workspace, report);
+    return report;
+  }
   if (options.mode == Mode::kInfer) {
     // Text that is not 8-bit tells no style.
     if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
@@ -159,26 +254,12 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
       return report;
     }
     const std::vector<Fault> faults = report.tally.add(source);
-    reportFaults(report, name, faults, false);
+    reportFaults(report, name, faults, false, nullptr);
     return report;
   }
-  vbfmt::Outcome& result = workspace.formatted;
-  vbfmt::formatFile(source, settings, options.force, result);
-  bool refused = false;
-  for (const vbfmt::Diagnostic& diagnostic : result.diagnostics) {
-    const std::string where = diagnostic.line == 0 ? name : name + ":" + std::to_string(diagnostic.line);
-    const bool forced = diagnostic.kind == vbfmt::DiagnosticKind::kBlockFault && options.force;
-    complain(report, where, diagnostic.message, forced ? 0 : kFailure);
-    refused = refused || diagnostic.kind == vbfmt::DiagnosticKind::kRefusedEncoding;
+  if (formatSource(run, name, source, settings, workspace.formatted, report, nullptr)) {
+    deliver(run, path, name, source, workspace.formatted.text, identity, report);
   }
-  // Text that is not 8-bit is never half read as bytes; printed, it comes
-  // back as it was.
-  if (refused) {
-    if (options.mode == Mode::kPrint) report.out = source;
-    return report;
-  }
-  if (report.status == kFailure && options.mode != Mode::kPrint) return report;
-  deliver(run, path, name, source, result.text, identity, report);
   return report;
 }
 
@@ -254,6 +335,15 @@ int vbfmtMain(int argc, char** argv) {
     if (argc != 2) return usageError("--lsp takes no other option or operand");
     return serveLanguageServer();
   }
+  if (options.textconv || options.extractDir) {
+    if (options.mode != Mode::kPrint || (options.textconv && options.extractDir)) {
+      return usageError("--textconv and --extract take no other action");
+    }
+    if (options.textconv && options.paths.size() != 1) return usageError("--textconv takes one document");
+    if (options.paths.empty()) return usageError("--extract wants the documents to extract");
+    return options.textconv ? runTextconv(options.paths[0])
+                            : runExtract(*options.extractDir, options.paths, options.verbose);
+  }
   if (options.paths.empty()) {
     if (isatty(STDIN_FILENO) != 0) return usageError("no file given, and standard input is a terminal");
     options.paths.emplace_back(kStandardInput);
@@ -263,7 +353,8 @@ int vbfmtMain(int argc, char** argv) {
   int status = 0;
   std::vector<std::string> problems;
   std::vector<std::string> notes;
-  const std::vector<std::string> files = findSourceFiles(options.paths, options.excludes, problems, notes);
+  const std::vector<std::string> files =
+      findSourceFiles(options.paths, options.excludes, problems, notes, options.mode != Mode::kInPlace);
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "vbfmt: %s\n", problem.c_str());
     status = kFailure;

@@ -14,11 +14,15 @@ namespace {
 constexpr std::string_view kUsageHead =
     "usage: vbfmt [OPTIONS] [FILE | -]\n"
     "       vbfmt -i | --check | --diff | --infer [OPTIONS] [PATH...]\n"
+    "       vbfmt --textconv DOCUMENT\n"
+    "       vbfmt --extract DIR DOCUMENT...\n"
     "       vbfmt --lsp\n"
     "Re-indents Visual Basic 6 and VBA source by its block structure. Only the\n"
     "blanks at the start of lines, trailing blanks and, when asked, line ends\n"
     "change. A PATH is a file or a folder, searched for .bas .cls .frm .ctl\n"
-    ".dsr .dob .pag files; - or no PATH reads standard input.\n"
+    ".dsr .dob .pag files; - or no PATH reads standard input. A file that is an\n"
+    "Office document (.xlsm, .docm, .xls, ...) is checked module by module,\n"
+    "each named DOCUMENT/NAME.bas, .cls or .frm; documents are never written.\n"
     "\n"
     "Actions (without one, one file is formatted to standard output):\n"
     "  -i, --in-place               rewrite each file that changes\n"
@@ -26,6 +30,11 @@ constexpr std::string_view kUsageHead =
     "      --diff                   print a unified diff of every change\n"
     "      --infer                  print the .editorconfig section that fits\n"
     "                               the code best\n"
+    "      --textconv DOCUMENT      print the VBA modules of an Office document as\n"
+    "                               UTF-8 text, for git's diff.textconv\n"
+    "      --extract DIR            write the modules of each DOCUMENT into DIR\n"
+    "                               as NAME.bas, .cls or .frm, as stored; an\n"
+    "                               existing file is never overwritten\n"
     "\n"
     "Style (overrides .editorconfig):\n";
 
@@ -67,6 +76,8 @@ enum Option : int {
   kExclude,
   kStdinFilename,
   kLsp,
+  kTextconv,
+  kExtract,
   kHelp,
   kVersion,
   kFirstStyleFlag,
@@ -83,6 +94,8 @@ constexpr option kOtherOptions[] = {
     {"stdin-filename", required_argument, nullptr, kStdinFilename},
     {"jobs", required_argument, nullptr, 'j'},
     {"lsp", no_argument, nullptr, kLsp},
+    {"textconv", no_argument, nullptr, kTextconv},
+    {"extract", required_argument, nullptr, kExtract},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -179,6 +192,12 @@ bool readOption(int option, const char* value, const std::vector<StyleFlag>& fla
       return true;
     case kLsp:
       options.lsp = true;
+      return true;
+    case kTextconv:
+      options.textconv = true;
+      return true;
+    case kExtract:
+      options.extractDir = value;
       return true;
     case kHelp:
       options.help = true;

@@ -30,6 +30,10 @@ struct Options {
   bool lsp = false;  // serve the Language Server Protocol on standard input and output
   bool help = false;
   bool version = false;
+  // Office documents: --textconv prints one's modules as UTF-8 text,
+  // --extract DIR writes the modules of each into DIR.
+  bool textconv = false;
+  std::optional<std::string> extractDir;
   std::vector<std::string> paths;  // "-" is standard input
 };
 

@@ -201,6 +201,15 @@ constexpr FlagHelp kKeepFileStyleHelp[] = {
     {"--keep-file-style", "format each file in the style most of its\nlines already follow"},
     {"--no-keep-file-style", "use the configured style (default)"}};
 
+// No style: whether a walk through folders reads Office documents too, so
+// that a tree can ask for it in its .editorconfig.
+constexpr SettingValue kOfficeValues[] = {{"false", "not searched for"},
+                                          {"true", "searched for in folders, their modules checked"}};
+constexpr SettingFlag kOfficeFlags[] = {{"office", "true", ""}, {"no-office", "false", ""}};
+constexpr FlagHelp kOfficeHelp[] = {
+    {"--office", "in folders, check the VBA modules of Office\ndocuments (.xlsm, .docm, .xls, ...) too"},
+    {"--no-office", "in folders, leave Office documents alone (default)"}};
+
 constexpr SettingInfo kSettings[] = {
     {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags, kIndentStyleHelp,
      readIndentStyle, unsetOf<&Settings::useTabs>, overlayOf<&Settings::useTabs>, writeIndentStyle},
@@ -231,6 +240,8 @@ constexpr SettingInfo kSettings[] = {
     {"vbfmt_keep_file_style", "The file's own style", kKeepFileStyleValues, kNoWidths, "false", false,
      kKeepFileStyleFlags, kKeepFileStyleHelp, readFlagOf<&Settings::keepFileStyle>, unsetOf<&Settings::keepFileStyle>,
      overlayOf<&Settings::keepFileStyle>, writeNothing},
+    {"vbfmt_office", "Office documents in folders", kOfficeValues, kNoWidths, "false", false, kOfficeFlags, kOfficeHelp,
+     readFlagOf<&Settings::office>, unsetOf<&Settings::office>, overlayOf<&Settings::office>, writeNothing, false},
 };
 
 std::string lowered(std::string_view value) {

@@ -26,6 +26,7 @@ struct Settings {
   std::optional<bool> indentWith{};
   std::optional<DirectiveStyle> directives{};
   std::optional<bool> keepFileStyle{};
+  std::optional<bool> office{};  // a folder's Office documents are checked too (vbfmt's command line)
   std::optional<bool> trimTrailingWhitespace{};
   std::optional<EndOfLine> endOfLine{};        // kKeep only from the command line
   std::optional<FinalNewline> finalNewline{};  // kKeep only from the command line
@@ -118,6 +119,10 @@ struct SettingInfo {
   void (*overlay)(Settings& base, const Settings& over);
   // The value --infer and the page's section write for `style`, if any.
   std::optional<std::string> (*write)(const Style& style);
+  // Whether it changes how a file is formatted, as every setting of style
+  // does: the page offers only those. vbfmt_office says which files a
+  // folder gives instead.
+  bool formats = true;
 };
 
 inline constexpr std::size_t kNoWidths = static_cast<std::size_t>(-1);

@@ -1,0 +1,297 @@
+// Office documents on vbfmt's command line (see documents.h). The reader
+// itself is the office room's; what is here names its modules as files,
+// converts their text for people and git, and writes them out. Without the
+// room (VBFMT_OFFICE 0) a document is recognised and refused, never read
+// as Visual Basic source.
+#include "documents.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "common/io.h"
+#include "files.h"
+
+#if VBFMT_OFFICE
+#include <iconv.h>
+
+#include "office/reader.h"
+#endif
+
+namespace {
+
+constexpr int kFailure = 2;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The line ending at or after `at` in `text`: where its line end starts,
+// and where the next line starts. A line ends at CR LF, LF or a lone CR.
+struct LineSpan {
+  std::size_t end;
+  std::size_t next;
+};
+
+LineSpan lineAt(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find_first_of("\r\n", at);
+  if (end == std::string_view::npos) return {text.size(), text.size()};
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return {end, end + 2};
+  return {end, end + 1};
+}
+
+// Says on standard error what became of `name`.
+void say(std::string_view name, std::string_view message) {
+  std::fprintf(stderr, "vbfmt: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+// Reads the document `path` ("-": standard input) and its project; on a
+// failure says why and returns false.
+bool readDocumentFile(const std::string& path, DocumentContents& contents) {
+  std::string bytes;
+  std::string failure;
+  if (path == "-") {
+    if (const int error = readAll(STDIN_FILENO, bytes)) failure = std::strerror(error);
+  } else {
+    FileIdentity identity;
+    failure = readSourceFile(path, bytes, identity);
+  }
+  if (failure.empty() && !isOfficeDocumentStart(bytes)) {
+    failure = "not an Office document: neither a zip package nor a compound file";
+  }
+  if (failure.empty()) {
+    contents = readDocument(bytes);
+    failure = contents.refusal;
+  }
+  if (!failure.empty()) say(path == "-" ? "<stdin>" : path, failure);
+  return failure.empty();
+}
+
+#if VBFMT_OFFICE
+// The iconv name of the Windows code page `codePage`.
+std::string iconvName(std::uint16_t codePage) {
+  switch (codePage) {
+    case 0:  // none given: what Office writes in the West
+      return "CP1252";
+    case 65001:
+      return "UTF-8";
+    case 10000:
+      return "MACINTOSH";
+    case 20127:
+      return "ASCII";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 51932:
+      return "EUC-JP";
+    case 28603:
+      return "ISO-8859-13";
+    case 28605:
+      return "ISO-8859-15";
+    default:
+      if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
+      return "CP" + std::to_string(codePage);
+  }
+}
+
+// `text` converted from `codePage` to UTF-8, as is; empty with `failure`
+// set if the code page is unknown to iconv.
+std::string toUtf8(std::string_view text, std::uint16_t codePage, std::string& failure) {
+  iconv_t converter = iconv_open("UTF-8", iconvName(codePage).c_str());
+  // iconv_open says it failed with (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
+    return {};
+  }
+  std::string out;
+  std::array<char, 4096> buffer{};
+  // iconv's interface takes non-const input.
+  std::string input(text);
+  char* in = input.data();
+  std::size_t left = input.size();
+  while (left > 0) {
+    char* to = buffer.data();
+    std::size_t room = buffer.size();
+    const std::size_t done = iconv(converter, &in, &left, &to, &room);
+    out.append(buffer.data(), static_cast<std::size_t>(to - buffer.data()));
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // A byte the code page does not map, or a character cut short at the end.
+    out.append("\xEF\xBF\xBD");
+    ++in;
+    --left;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(converter);
+  return out;
+}
+
+// Writes `bytes` as the new file `path`; never replaces one. Returns "" or
+// why it could not; a file begun and not finished is removed.
+std::string writeNewFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? "exists already; not overwritten" : std::strerror(errno);
+  int error = writeAll(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  unlink(path.c_str());
+  return std::strerror(error);
+}
+
+// Makes the folder `folder` unless it is one; returns "" or why not.
+std::string makeFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0777) == 0) return {};
+  const int error = errno;
+  struct stat info {};
+  if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return error == EEXIST ? std::string("not a folder") : std::string(std::strerror(error));
+}
+#endif
+
+}  // namespace
+
+bool isOfficeDocumentStart(std::string_view bytes) {
+  return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with("\xD0\xCF\x11\xE0");
+}
+
+DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
+  DocumentContents contents;
+#if VBFMT_OFFICE
+  office::Reading reading = office::readProject(bytes);
+  if (reading.error) {
+    contents.refusal = reading.error->message;
+    return contents;
+  }
+  contents.codePage = reading.project.codePage;
+  contents.noProject = reading.project.noProjectReason;
+  for (office::Module& module : reading.project.modules) {
+    contents.modules.push_back(
+        {module.name + std::string(office::moduleExtension(module.kind)), std::move(module.source)});
+  }
+#else
+  contents.refusal = "Office documents are not supported in this build";
+#endif
+  return contents;
+}
+
+std::string editorLineNote(std::string_view source, std::size_t line) {
+  std::size_t hidden = 0;
+  std::size_t at = 0;
+  for (std::size_t number = 1; number < line && at < source.size(); ++number) {
+    const LineSpan span = lineAt(source, at);
+    constexpr std::string_view kAttribute = "Attribute ";
+    if (span.end - at >= kAttribute.size() && equalsIgnoringCase(source.substr(at, kAttribute.size()), kAttribute)) {
+      ++hidden;
+    }
+    at = span.next;
+  }
+  return " (line " + std::to_string(line - hidden) + " in the VB editor)";
+}
+
+std::string utf8Lines([[maybe_unused]] std::string_view text, [[maybe_unused]] std::uint16_t codePage,
+                      std::string& failure) {
+#if VBFMT_OFFICE
+  const std::string converted = toUtf8(text, codePage, failure);
+  std::string lines;
+  lines.reserve(converted.size() + 1);
+  for (std::size_t at = 0; at < converted.size();) {
+    const LineSpan span = lineAt(converted, at);
+    lines.append(converted, at, span.end - at).append("\n");
+    at = span.next;
+  }
+  return lines;
+#else
+  failure = "Office documents are not supported in this build";
+  return {};
+#endif
+}
+
+std::string moduleHeader(std::string_view fileName) { return "==> " + std::string(fileName) + " <==\n"; }
+
+bool isSafeModuleFileName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':';
+  });
+}
+
+int runTextconv(const std::string& document) {
+  DocumentContents contents;
+  if (!readDocumentFile(document, contents)) return kFailure;
+  std::string out;
+  for (const DocumentModule& module : contents.modules) {
+    std::string failure;
+    const std::string text = utf8Lines(module.source, contents.codePage, failure);
+    if (!failure.empty()) {
+      say(document, failure);
+      return kFailure;
+    }
+    out.append(moduleHeader(module.fileName)).append(text);
+  }
+  if (const int error = writeAll(STDOUT_FILENO, out)) {
+    say("standard output", std::strerror(error));
+    return kFailure;
+  }
+  return 0;
+}
+
+int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std::string>& documents,
+               [[maybe_unused]] bool verbose) {
+  int status = 0;
+  for (const std::string& document : documents) {
+    DocumentContents contents;
+    if (!readDocumentFile(document, contents)) {
+      status = kFailure;
+      continue;
+    }
+#if VBFMT_OFFICE
+    if (contents.modules.empty()) {
+      if (verbose) say(document, contents.noProject + "; nothing to extract");
+      continue;
+    }
+    // Every name is checked before any file is written, so a refused
+    // document leaves nothing behind.
+    std::set<std::string, std::less<>> names;
+    std::string refusal;
+    for (const DocumentModule& module : contents.modules) {
+      if (!isSafeModuleFileName(module.fileName)) {
+        refusal = "module name '" + module.fileName + "' is no safe file name; nothing extracted";
+      } else if (!names.insert(module.fileName).second) {
+        refusal = "two modules are named '" + module.fileName + "'; nothing extracted";
+      }
+      if (!refusal.empty()) break;
+    }
+    if (!refusal.empty()) {
+      say(document, refusal);
+      status = kFailure;
+      continue;
+    }
+    if (const std::string failure = makeFolder(folder); !failure.empty()) {
+      say(folder, failure);
+      return kFailure;
+    }
+    for (const DocumentModule& module : contents.modules) {
+      const std::string path = folder + "/" + module.fileName;
+      if (const std::string failure = writeNewFile(path, module.source); !failure.empty()) {
+        say(path, failure);
+        status = kFailure;
+      } else if (verbose) {
+        say(path, "extracted from " + document);
+      }
+    }
+#endif
+  }
+  return status;
+}
