@@ -211,7 +211,7 @@ std::string resolvedPath(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-constexpr std::string_view kChanged = "changed on disk since it was read; left unchanged";
+constexpr std::string_view kChangedSinceRead = "changed on disk since it was read; left unchanged";
 
 // A reason to refuse a file, as a message says it; empty stays empty.
 std::string leftUnchanged(std::string why) {
@@ -229,12 +229,12 @@ int openOriginal(const std::string& target) {
 // just written what this one would.
 std::string changedUnlessWritten(const std::string& target, std::string_view text) {
   const int fd = openOriginal(target);
-  if (fd < 0) return std::string(kChanged);
+  if (fd < 0) return std::string(kChangedSinceRead);
   std::string now;
   const std::optional<std::size_t> size = regularFileSize(fd);
   const bool written = size == text.size() && readAll(fd, now) == 0 && now == text;
   close(fd);
-  return written ? "" : std::string(kChanged);
+  return written ? "" : std::string(kChangedSinceRead);
 }
 
 // ---- Rights (POSIX) ----

@@ -387,10 +387,10 @@ std::string writeTemporary(const std::string& target, std::string_view text, con
 
 std::string replaceFile(const std::string& path, std::string_view text, const FileIdentity& read) {
   const std::string target = resolvedPath(path);
-  constexpr std::string_view kChanged = "changed on disk since it was read; left unchanged";
+  constexpr std::string_view kChangedSinceRead = "changed on disk since it was read; left unchanged";
   FileIdentity now;
   DWORD links = 1;
-  if (!currentIdentity(target, now, &links) || !now.sameFile(read)) return std::string(kChanged);
+  if (!currentIdentity(target, now, &links) || !now.sameFile(read)) return std::string(kChangedSinceRead);
   // Checked here, as some systems (Wine among them) let a file be renamed
   // over one whose read-only attribute is set.
   if (has(now.mode, FILE_ATTRIBUTE_READONLY)) return "read-only file; left unchanged";
@@ -402,7 +402,7 @@ std::string replaceFile(const std::string& path, std::string_view text, const Fi
   std::string temporary;
   std::string failure = writeTemporary(target, text, read, temporary);
   // The file may still have changed while the new text was written.
-  if (failure.empty() && (!currentIdentity(target, now) || !now.sameFile(read))) failure = kChanged;
+  if (failure.empty() && (!currentIdentity(target, now) || !now.sameFile(read))) failure = kChangedSinceRead;
   if (failure.empty()) {
     const std::wstring wideTemporary = toUtf16(temporary);
     if (MoveFileExW(wideTemporary.c_str(), toUtf16(target).c_str(),

@@ -17,7 +17,7 @@ namespace {
 
 // Protocol messages nest a few levels; deeper JSON is not one, and is not
 // kept.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxJsonDepth = 64;
 
 // Each value parsed takes up to 200 bytes, where its text may take 2: past
 // a million, a message of 64 MiB could take gigabytes. The text of a
@@ -114,7 +114,7 @@ LanguageServer::LanguageServer(std::function<void(const std::string&)> send) : s
 
 void LanguageServer::receive(std::string_view body) {
   const JsonShape shape = shapeOf(body);
-  if (shape.depth > kMaxDepth) {
+  if (shape.depth > kMaxJsonDepth) {
     respondError(nullptr, ErrorCode::kInvalidRequest, "the message nests more than 64 deep");
     return;
   }
