@@ -12,14 +12,20 @@
 # vbfmt --lsp: formatting a 1 MB module through the server against the
 # command line on the same text, and a keystroke's didChange with its
 # diagnostics in a module of 10,000 lines (bench/lsp_bench.cpp).
+# vbfmt on Office documents: for each shared workbook, --check on it
+# against --check on a folder of its modules as --extract writes them.
 # Both formatters alone under Google Benchmark.
 #
 # Usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]
+#                     [--office DIR] [--only-office]
 #   --runs N            timed runs of each command, alternating (default 7)
 #   --reference BINARY  another vbindent build whose report on the 100 MB
 #                       input must be byte-identical
 #   --collection DIR    the real code the tree is made of (default
 #                       ../shared/vbcode; without it the tree is skipped)
+#   --office DIR        the workbooks (*.xlsm) the document benchmark reads
+#                       (default ../shared/office; without it, skipped)
+#   --only-office       run the document benchmark alone
 # Needs: cmake, ninja, g++, libbenchmark-dev, libeditorconfig-dev,
 # valgrind, GNU time.
 # Work files go to $VBINDENT_BENCH_DIR (default: build-bench/work).
@@ -30,18 +36,29 @@ root=$PWD
 runs=7
 reference=""
 collection=$root/../shared/vbcode
+office=$root/../shared/office
+onlyOffice=0
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --reference) reference=$(realpath "$2"); shift 2 ;;
     --collection) collection=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]" >&2; exit 2 ;;
+    --office) office=$(realpath "$2"); shift 2 ;;
+    --only-office) onlyOffice=1; shift ;;
+    *)
+      echo "usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR] [--office DIR] [--only-office]" >&2
+      exit 2
+      ;;
   esac
 done
 ((runs >= 5)) || { echo "bench/run.sh: --runs must be at least 5" >&2; exit 2; }
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+if ((onlyOffice)); then
+  cmake --build --preset bench --target vbfmt >/dev/null
+else
+  cmake --build --preset bench >/dev/null
+fi
 vbindent=$root/build-bench/vbindent
 vbfmt=$root/build-bench/vbfmt
 vbgen=$root/build-bench/bench/vbgen
@@ -120,6 +137,43 @@ pair() {
 
 mib() { calc "$1 / 1048576"; }
 bytes() { stat -c %s "$1"; }
+
+# Each shared workbook: --check on the document against --check on a
+# folder of its modules extracted to files, the same text formatted the
+# same way, so that the ratio is what reading the document costs. The
+# runs take some milliseconds each: three times as many pairs as elsewhere.
+officeBench() {
+  local runs=$((runs * 3)) doc name modules
+  if [ ! -d "$office" ]; then
+    echo "== vbfmt: no workbooks at $office; the document benchmark is skipped"
+    return
+  fi
+  echo "== vbfmt: --check on each workbook in $(basename "$office") against --check on its extracted modules ($runs alternating runs each, medians)"
+  none() { :; }
+  checkDocument() { "$vbfmt" --check "$doc" >/dev/null 2>&1 || true; }
+  checkModules() { "$vbfmt" --check "$modules" >/dev/null 2>&1 || true; }
+  for doc in "$office"/*.xlsm; do
+    name=$(basename "$doc" .xlsm)
+    modules=$work/modules-$name
+    rm -rf "$modules"
+    "$vbfmt" --extract "$modules" "$doc"
+    pair none checkDocument checkModules
+    printf '    %-22s %3d modules  --check document %6.1f ms   modules %6.1f ms   ratio %.2f\n' "$name" \
+      "$(find "$modules" -type f | wc -l)" "$(calc "$t_a * 1000")" "$(calc "$t_b * 1000")" "$r_ab"
+    verdict "$name: --check on the workbook at most 2 x on its modules ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 2")"
+    rm -rf "$modules"
+  done
+}
+
+if ((onlyOffice)); then
+  officeBench
+  if ((failures)); then
+    echo "== $failures target(s) missed"
+    exit 1
+  fi
+  echo "== every target met"
+  exit 0
+fi
 
 echo "== machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)"
 
@@ -226,6 +280,8 @@ if [ -d "$collection" ]; then
 else
   echo "== vbfmt: no collection at $collection; the tree benchmarks are skipped"
 fi
+
+officeBench
 
 echo "== vbfmt --lsp through pipes ($runs alternating runs each, medians; 201 keystrokes)"
 "$root/build-bench/bench/lsp_bench" "$vbfmt" "$runs" 201 >lsp

@@ -99,12 +99,17 @@ TEST_P(Decompress, GivesTheTextOrRefuses) {
 // chunk's text so far) bits: after one byte, 4 bits of offset and 12 of
 // length.
 const std::string kNineAs("\x01\x03\xB0\x02\x61\x05\x00", 7);  // 'a', then copy 8 from 1 back
+// 'a', 'b', 'c', then copy 3 from 3 back: a copy that just does not
+// overlap what it writes.
+const std::string kAbcTwice("\x01\x05\xB0\x08\x61\x62\x63\x00\x20", 9);
 const std::string kRawChunk = std::string("\x01\xFF\x3F", 3) + std::string(4096, 'r');
 
 INSTANTIATE_TEST_SUITE_P(
     HandBuilt, Decompress,
     testing::Values(
         DecompressCase{"LiteralThenOverlappingCopy", kNineAs, 100, "aaaaaaaaa", ""},
+        DecompressCase{"LiteralsThenAdjacentCopy", kAbcTwice, 100, "abcabc", ""},
+        DecompressCase{"AdjacentCopyPastTheLimit", kAbcTwice, 5, "", "the text is larger than 5 bytes"},
         DecompressCase{"RawChunk", kRawChunk, 5000, std::string(4096, 'r'), ""},
         DecompressCase{"LastChunkCutShortByTheData",
                        std::string("\x01\x10\xB0\x00"

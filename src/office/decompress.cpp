@@ -2,8 +2,10 @@
 #include "office/decompress.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace office {
@@ -17,18 +19,23 @@ std::uint16_t le16(std::string_view data, std::size_t at) {
 }
 
 // Decompresses the body of one compressed chunk, `body`, onto `out`.
-// Returns an empty string, or why the chunk is refused.
+// Returns an empty string, or why the chunk is refused. The chunk's text
+// is built in a buffer of its largest size and appended once: a copy
+// token then costs one bounds check and, unless it overlaps what it
+// writes, one memcpy, where growing `out` a byte at a time cost a
+// capacity check and a terminator per byte.
 std::string decompressChunkBody(std::string_view body, std::size_t maxBytes, std::string& out) {
-  const std::size_t start = out.size();
+  std::array<char, kChunkText> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+  const std::size_t before = out.size();
+  std::size_t done = 0;
   std::size_t at = 0;
   while (at < body.size()) {
     const auto flags = static_cast<unsigned char>(body[at++]);
     for (int bit = 0; bit < 8 && at < body.size(); ++bit) {
-      const std::size_t done = out.size() - start;
       if ((flags >> bit & 1) == 0) {
         if (done == kChunkText) return "a chunk decompresses to more than 4096 bytes";
-        if (out.size() == maxBytes) return "the text is larger than " + std::to_string(maxBytes) + " bytes";
-        out.push_back(body[at++]);
+        if (before + done == maxBytes) return "the text is larger than " + std::to_string(maxBytes) + " bytes";
+        chunk[done++] = body[at++];
         continue;
       }
       if (body.size() - at < 2) return "a copy token is cut short";
@@ -42,11 +49,19 @@ std::string decompressChunkBody(std::string_view body, std::size_t maxBytes, std
       const std::size_t offset = (token >> (16 - bits)) + 1;
       if (offset > done) return "a copy token points before its chunk";
       if (done + length > kChunkText) return "a chunk decompresses to more than 4096 bytes";
-      if (maxBytes - out.size() < length) return "the text is larger than " + std::to_string(maxBytes) + " bytes";
-      // Byte by byte: the copy may overlap what it writes.
-      for (std::size_t i = 0; i < length; ++i) out.push_back(out[out.size() - offset]);
+      if (maxBytes - (before + done) < length) {
+        return "the text is larger than " + std::to_string(maxBytes) + " bytes";
+      }
+      if (offset >= length) {
+        std::memcpy(chunk.data() + done, chunk.data() + done - offset, length);
+      } else {
+        // Byte by byte: the copy overlaps what it writes.
+        for (std::size_t i = 0; i < length; ++i) chunk[done + i] = chunk[done + i - offset];
+      }
+      done += length;
     }
   }
+  out.append(chunk.data(), done);
   return {};
 }
 
