@@ -541,16 +541,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "zip part _rels/.rels has a document type declaration"}),
     [](const auto& info) { return info.param.name; });
 
+// A refusal names the module as one line, however its name is made.
 TEST(Document, ModuleOffsetPastItsStreamIsRefused) {
-  std::vector<TestModule> modules = kTwoModules;
-  auto streams = projectStreams(modules, {});
-  for (auto& [path, bytes] : streams) {
-    if (path == "VBA/Sheet1") bytes.resize(20);  // shorter than its 40-byte cache
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"Sheet1", "module Sheet1's source offset lies past its stream"},
+      {"Sheet\n1\x1B", "module Sheet\\x0A1\\x1B's source offset lies past its stream"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TestModule> modules = kTwoModules;
+    modules[1].name = c.name;
+    modules[1].source = attributed(c.name, "Option Explicit\r\n");
+    auto streams = projectStreams(modules, {});
+    for (auto& [path, bytes] : streams) {
+      if (path == "VBA/" + c.name) bytes.resize(20);  // shorter than its 40-byte cache
+    }
+    const office::Reading reading = office::readProject(compoundFile(streams));
+    ASSERT_TRUE(reading.error.has_value()) << c.message;
+    EXPECT_EQ(reading.error->refusal, Refusal::kMalformed);
+    EXPECT_EQ(reading.error->message, c.message);
   }
-  const office::Reading reading = office::readProject(compoundFile(streams));
-  ASSERT_TRUE(reading.error.has_value());
-  EXPECT_EQ(reading.error->refusal, Refusal::kMalformed);
-  EXPECT_EQ(reading.error->message, "module Sheet1's source offset lies past its stream");
 }
 
 TEST(ModuleExtension, FollowsTheKind) {

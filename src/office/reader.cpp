@@ -98,6 +98,25 @@ Project readDocument(std::string_view document, const Limits& limits) {
   return project;
 }
 
+// `message` with the bytes that would break its line or move a terminal's
+// cursor (C0 controls and DEL), which names taken from a document may
+// hold, written as \xNN: a refusal is one line whatever it names.
+std::string oneLine(std::string_view message) {
+  std::string line;
+  line.reserve(message.size());
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line.push_back(c);
+      continue;
+    }
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    line.append("\\x").push_back(kHex[byte >> 4]);
+    line.push_back(kHex[byte & 0xF]);
+  }
+  return line;
+}
+
 }  // namespace
 
 Reading readProject(std::string_view document, const Limits& limits) {
@@ -105,7 +124,7 @@ Reading readProject(std::string_view document, const Limits& limits) {
   try {
     reading.project = readDocument(document, limits);
   } catch (const Refused& refused) {
-    reading.error = ReadError{refused.refusal, refused.message};
+    reading.error = ReadError{refused.refusal, oneLine(refused.message)};
   } catch (const std::bad_alloc&) {
     reading.error = ReadError{Refusal::kTooLarge, "out of memory"};
   }
