@@ -17,6 +17,7 @@
 #include <set>
 
 #include "common/io.h"
+#include "common/text.h"
 #include "files.h"
 
 #if VBFMT_OFFICE
@@ -28,13 +29,6 @@
 namespace {
 
 constexpr int kFailure = 2;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 // The line ending at or after `at` in `text`: where its line end starts,
 // and where the next line starts. A line ends at CR LF, LF or a lone CR.
@@ -190,10 +184,7 @@ std::string editorLineNote(std::string_view source, std::size_t line) {
   std::size_t at = 0;
   for (std::size_t number = 1; number < line && at < source.size(); ++number) {
     const LineSpan span = lineAt(source, at);
-    constexpr std::string_view kAttribute = "Attribute ";
-    if (span.end - at >= kAttribute.size() && equalsIgnoringCase(source.substr(at, kAttribute.size()), kAttribute)) {
-      ++hidden;
-    }
+    if (startsWithIgnoringCase(source.substr(at, span.end - at), "attribute ")) ++hidden;
     at = span.next;
   }
   return " (line " + std::to_string(line - hidden) + " in the VB editor)";

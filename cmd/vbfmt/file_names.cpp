@@ -15,26 +15,33 @@ std::string_view lastPart(std::string_view path) {
   return path.substr(static_cast<std::size_t>(path.rend() - separator));
 }
 
-bool isSourceFileName(std::string_view path) {
-  constexpr std::array<std::string_view, 7> kExtensions = {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"};
+namespace {
+
+// True if the last part of `path` has one of `extensions` (each with its
+// dot, in lower case) but for the case of A-Z; a hidden name's leading dot
+// starts no extension.
+template <std::size_t N>
+bool hasExtensionAmong(std::string_view path, const std::array<std::string_view, N>& extensions) {
   const std::string_view name = lastPart(path);
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view extension = name.substr(dot);
-  return std::any_of(kExtensions.begin(), kExtensions.end(),
+  return std::any_of(extensions.begin(), extensions.end(),
                      [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
+}
+
+}  // namespace
+
+bool isSourceFileName(std::string_view path) {
+  constexpr std::array<std::string_view, 7> kExtensions = {".bas", ".cls", ".frm", ".ctl", ".dsr", ".dob", ".pag"};
+  return hasExtensionAmong(path, kExtensions);
 }
 
 bool isOfficeDocumentName(std::string_view path) {
   constexpr std::array<std::string_view, 23> kExtensions = {
       ".xlsm", ".xlam", ".xlsb", ".xltm", ".xlsx", ".xltx", ".xls",  ".xla",  ".xlt", ".docm", ".dotm", ".docx",
       ".dotx", ".doc",  ".dot",  ".pptm", ".potm", ".ppsm", ".ppam", ".pptx", ".ppt", ".pot",  ".pps"};
-  const std::string_view name = lastPart(path);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view extension = name.substr(dot);
-  return std::any_of(kExtensions.begin(), kExtensions.end(),
-                     [&](std::string_view known) { return equalsIgnoringCase(extension, known); });
+  return hasExtensionAmong(path, kExtensions);
 }
 
 std::vector<std::string> pathsOfOperands(
