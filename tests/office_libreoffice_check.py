@@ -24,7 +24,13 @@ these edits, and nothing else:
 A difference is reported as DOCUMENT/NAME.EXT:LINE (the line in the
 extracted file) with both texts.
 
-Usage: office_libreoffice_check.py VBFMT OFFICE_LIST DOCUMENT...
+The real workbooks' modules are all ASCII. With --projects MAKER, the
+projects MAKER writes (office_make_projects: cpNNNN.bin, text outside
+ASCII in code page NNNN) are each put into a copy of the first DOCUMENT,
+in place of its vbaProject part, and checked too; each must be read in
+its code page and hold characters outside ASCII.
+
+Usage: office_libreoffice_check.py VBFMT OFFICE_LIST [--projects MAKER] DOCUMENT...
 Starting LibreOffice is slow, so this runs only when the environment asks:
 VBINDENT_LIBREOFFICE_TESTS=1 runs it where LibreOffice and its Python
 bridge are installed (Debian packages libreoffice-calc-nogui and
@@ -38,6 +44,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 GATE = "VBINDENT_LIBREOFFICE_TESTS"
 KINDS = {"VBAModule": {".bas"}, "VBAClassModule": {".cls"}, "VBADocumentModule": {".cls"}, "VBAFormModule": {".frm"}}
@@ -70,6 +77,24 @@ def extracted_modules(vbfmt, document, folder):
     """NAME -> EXTENSION of the files vbfmt --extract writes into `folder`."""
     subprocess.run([vbfmt, "--extract", folder, document], check=True)
     return {os.path.splitext(name)[0]: os.path.splitext(name)[1] for name in os.listdir(folder)}
+
+
+def made_documents(maker, base, folder):
+    """The projects `maker` writes, each in a copy of the package `base`:
+    {path of the copy: its code page}."""
+    projects = os.path.join(folder, "projects")
+    os.mkdir(projects)
+    subprocess.run([maker, projects], check=True)
+    made = {}
+    for name in sorted(os.listdir(projects)):
+        with open(os.path.join(projects, name), "rb") as file:
+            project = file.read()
+        path = os.path.join(folder, os.path.splitext(name)[0] + ".xlsm")
+        with zipfile.ZipFile(base) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as copy:
+            for entry in source.infolist():
+                copy.writestr(entry, project if entry.filename.endswith("vbaProject.bin") else source.read(entry))
+        made[path] = int(re.fullmatch(r"cp(\d+)\.bin", name).group(1))
+    return made
 
 
 def our_lines(path, codec):
@@ -117,7 +142,7 @@ def code_pages(office_list, documents):
             if fields[0] == "document"}
 
 
-def check_document(desktop, make_property, vbfmt, document, code_page, folder):
+def check_document(desktop, make_property, vbfmt, document, code_page, folder, wants_non_ascii):
     """The faults found in one document (a list of lines)."""
     import uno  # pylint: disable=import-outside-toplevel
 
@@ -143,17 +168,23 @@ def check_document(desktop, make_property, vbfmt, document, code_page, folder):
     if set(ours) != set(theirs):
         faults.append(f"{document}: only vbfmt has {sorted(set(ours) - set(theirs))}, "
                       f"only LibreOffice has {sorted(set(theirs) - set(ours))}")
+    non_ascii = 0
     for name in sorted(set(ours) & set(theirs)):
         shown = f"{document}/{name}{ours[name]}"
         found = libreoffice_lines(theirs[name], ours[name])
         if isinstance(found, str):
             faults.append(f"{shown}: {found}")
             continue
-        difference = compare(shown, our_lines(os.path.join(folder, name + ours[name]), codec), found)
+        mine = our_lines(os.path.join(folder, name + ours[name]), codec)
+        non_ascii += sum(1 for _, line in mine for character in line if ord(character) > 127)
+        difference = compare(shown, mine, found)
         if difference:
             faults.append(difference)
+    if wants_non_ascii and not non_ascii:
+        faults.append(f"{document}: made to hold text outside ASCII, but its modules hold none")
     if not faults:
-        print(f"{document}: {len(ours)} modules agree with LibreOffice (code page {code_page})")
+        print(f"{document}: {len(ours)} modules agree with LibreOffice "
+              f"(code page {code_page}, {non_ascii} characters outside ASCII)")
     return faults
 
 
@@ -177,10 +208,59 @@ def on_alarm(_signal, _frame):
     raise TimedOut()
 
 
+def check_all(soffice, make_property, vbfmt, office_list, documents, maker, scratch):
+    """Starts LibreOffice, checks every document (and the made ones) and
+    stops it; the faults found."""
+    import uno  # pylint: disable=import-outside-toplevel
+
+    made = made_documents(maker, documents[0], scratch) if maker else {}
+    documents = documents + list(made)
+    pages = code_pages(office_list, documents)
+    faults = [f"{path}: read in code page {pages[path]}, made in {page}" for path, page in made.items()
+              if pages[path] != page]
+    pipe = f"vbfmt_check_{os.getpid()}"
+    # A private profile, so that no user's settings or running LibreOffice
+    # take part; its own session, so that every process it starts ends
+    # with it.
+    profile = uno.systemPathToFileUrl(os.path.join(scratch, "profile"))
+    office = subprocess.Popen(
+        [soffice, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+         f"-env:UserInstallation={profile}", f"--accept=pipe,name={pipe};urp;"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(TOTAL_SECONDS)
+    try:
+        desktop = connect(pipe)
+        for number, document in enumerate(documents):
+            folder = os.path.join(scratch, str(number))
+            faults += check_document(desktop, make_property, vbfmt, document, pages[document], folder,
+                                     document in made)
+        try:
+            desktop.terminate()
+        except Exception:  # pylint: disable=broad-except
+            pass  # the bridge may close before terminate() returns
+        office.wait(timeout=30)
+    except TimedOut:
+        faults.append(f"LibreOffice took more than {TOTAL_SECONDS} s")
+    finally:
+        signal.alarm(0)
+        # Whatever of LibreOffice's session is left, as when it hung.
+        try:
+            os.killpg(office.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        office.wait()
+    return faults
+
+
 def main():
     if len(sys.argv) < 4:
-        print("usage: office_libreoffice_check.py VBFMT OFFICE_LIST DOCUMENT...")
+        print("usage: office_libreoffice_check.py VBFMT OFFICE_LIST [--projects MAKER] DOCUMENT...")
         return 2
+    vbfmt, office_list, documents = sys.argv[1], sys.argv[2], sys.argv[3:]
+    maker = None
+    if documents[0] == "--projects" and len(documents) >= 3:
+        maker, documents = documents[1], documents[2:]
     if os.environ.get(GATE, "") in ("", "0"):
         print(f"skipped: starting LibreOffice is slow; set {GATE}=1 (or =require) to run this")
         return 77
@@ -199,40 +279,10 @@ def main():
         prop.Value = value
         return prop
 
-    vbfmt, office_list, documents = sys.argv[1], sys.argv[2], sys.argv[3:]
-    pages = code_pages(office_list, documents)
     scratch = tempfile.mkdtemp(prefix="vbfmt-libreoffice-")
-    pipe = f"vbfmt_check_{os.getpid()}"
-    # A private profile, so that no user's settings or running LibreOffice
-    # take part; its own session, so that every process it starts ends
-    # with it.
-    office = subprocess.Popen(
-        [soffice, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation=file://{scratch}/profile", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    signal.signal(signal.SIGALRM, on_alarm)
-    signal.alarm(TOTAL_SECONDS)
-    faults = []
     try:
-        desktop = connect(pipe)
-        for number, document in enumerate(documents):
-            folder = os.path.join(scratch, str(number))
-            faults += check_document(desktop, make_property, vbfmt, document, pages[document], folder)
-        try:
-            desktop.terminate()
-        except Exception:  # pylint: disable=broad-except
-            pass  # the bridge may close before terminate() returns
-        office.wait(timeout=30)
-    except TimedOut:
-        faults.append(f"LibreOffice took more than {TOTAL_SECONDS} s")
+        faults = check_all(soffice, make_property, vbfmt, office_list, documents, maker, scratch)
     finally:
-        signal.alarm(0)
-        # Whatever of LibreOffice's session is left, as when it hung.
-        try:
-            os.killpg(office.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        office.wait()
         shutil.rmtree(scratch, ignore_errors=True)
     for fault in faults:
         print(fault)
