@@ -265,7 +265,8 @@ def main():
         print(f"skipped: starting LibreOffice is slow; set {GATE}=1 (or =require) to run this")
         return 77
     try:
-        import uno  # pylint: disable=import-outside-toplevel,unused-import
+        # uno first: importing it makes the com.sun.star names importable.
+        import uno  # noqa: F401 pylint: disable=import-outside-toplevel,unused-import
         from com.sun.star.beans import PropertyValue  # pylint: disable=import-outside-toplevel,import-error
     except ImportError:
         return skip_or_fail("Python's uno module is missing (Debian package python3-uno)")
