@@ -99,7 +99,8 @@ def made_documents(maker, base, folder):
 
 def our_lines(path, codec):
     with open(path, "rb") as file:
-        text = file.read().decode(codec)
+        # A byte the code page lacks shows as U+FFFD in the line it is in.
+        text = file.read().decode(codec, errors="replace")
     return [(number, line) for number, line in enumerate(lines(text), 1) if not ATTRIBUTE.match(line)]
 
 
@@ -115,11 +116,9 @@ def libreoffice_lines(source, extension):
     if extension not in KINDS.get(header.group(1), set()):
         return f"LibreOffice says {header.group(1)}, vbfmt says {extension}"
     added = ["Option VBASupport 1"] + (["Option ClassModule"] if header.group(1) == "VBAClassModule" else [])
-    at = 1
-    for line in added:
-        if at < len(found) and found[at] == line:
-            at += 1
-    return [line[len(UNMATCHED):] if line.startswith(UNMATCHED) else line for line in found[at:]]
+    if found[1:1 + len(added)] != added:
+        return f"LibreOffice's lines after the first are {found[1:1 + len(added)]!r}, not {added!r}"
+    return [line[len(UNMATCHED):] if line.startswith(UNMATCHED) else line for line in found[1 + len(added):]]
 
 
 def compare(name, ours, theirs):
