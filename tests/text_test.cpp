@@ -1,4 +1,5 @@
-// Blank handling: only the space byte is a space.
+// Blank handling: only the space byte is a space; and messages kept to one
+// line.
 #include "common/text.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,27 @@ TEST(Trim, CutsSpacesOnlyFromTheEnds) {
     EXPECT_EQ(right, c.right) << '"' << c.in << '"';
     EXPECT_EQ(trim(c.in), c.both) << '"' << c.in << '"';
   }
+}
+
+struct OneLineCase {
+  std::string_view in, out;
+};
+
+// Line breaks, other C0 controls and DEL become \xNN; printable bytes,
+// high bytes of any code page included, stay as they are.
+TEST(OneLine, WritesControlsAsHex) {
+  const OneLineCase cases[] = {
+      {"", ""},
+      {"Module1", "Module1"},
+      {"a\nb", "a\\x0Ab"},
+      {"a\r\nb", "a\\x0D\\x0Ab"},
+      {"\t\x1B[2J", "\\x09\\x1B[2J"},
+      {std::string_view("nul\0end", 7), "nul\\x00end"},
+      {"del\x7F", "del\\x7F"},
+      {"caf\xE9 \xC3\xA9 ~", "caf\xE9 \xC3\xA9 ~"},
+      {"back\\slash", "back\\slash"},
+  };
+  for (const OneLineCase& c : cases) EXPECT_EQ(oneLine(c.in), c.out) << '"' << c.in << '"';
 }
 
 }  // namespace

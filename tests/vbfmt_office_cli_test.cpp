@@ -58,6 +58,15 @@ const std::vector<TestModule> kUnsafeNames = {
     module("..", "Module=", "Attribute VB_Name = \"..\"\r\n"),
 };
 
+// Module names with a line break, an escape, a tab and a CR: a module to
+// indent and one with a fault. Lists, messages and --textconv headers
+// show them as \xNN, so that each stays one line; a diff's header quotes
+// them itself.
+const std::vector<TestModule> kOddNames = {
+    module("Line\nBreak\x1B", "Module=", "Attribute VB_Name = \"Odd\"\r\nSub Main()\r\nx = 1\r\nEnd Sub\r\n"),
+    module("Tab\tCR\r", "Module=", kBroken[0].source),
+};
+
 // What --textconv and standard output give for kModules: the stored text,
 // or the formatted one, in UTF-8 with LF line ends.
 std::string textOfModules(bool formatted) {
@@ -78,6 +87,7 @@ class OfficeCliTest : public testing::Test {
     write("Broken.xlsm", workbook(kBroken));
     write("Tidy.xlsm", workbook(kTidy));
     write("Unsafe.xlsm", workbook(kUnsafeNames));
+    write("Odd.xlsm", workbook(kOddNames));
     write("NoProject.xlsx",
           zipFile({{"[Content_Types].xml", "<Types/>"},
                    {"_rels/.rels",
@@ -218,7 +228,34 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "",
                 "vbfmt: tree/sub/Tidy.XLSM/Tidy.bas: unchanged\n"},
-        RunCase{"InPlaceWalkLeavesDocumentsAlone", {"-i", "--office", "tree"}, 0, "", ""}),
+        RunCase{"InPlaceWalkLeavesDocumentsAlone", {"-i", "--office", "tree"}, 0, "", ""},
+        RunCase{"OddNamesEscapedInListsAndMessages",
+                {"--check", "-v", "Odd.xlsm"},
+                2,
+                "Odd.xlsm/Line\\x0ABreak\\x1B.bas\n",
+                "vbfmt: Odd.xlsm/Line\\x0ABreak\\x1B.bas: would change\n"
+                "vbfmt: Odd.xlsm/Tab\\x09CR\\x0D.bas:6: 'End Sub' closes 'If' opened at line 5 (line 4 in the VB "
+                "editor)\n"},
+        // A diff's header quotes the raw name itself, as git does.
+        RunCase{"OddNamesQuotedInDiffs",
+                {"--diff", "Odd.xlsm"},
+                2,
+                "--- \"Odd.xlsm/Line\\nBreak\\033.bas\"\t\n"
+                "+++ \"Odd.xlsm/Line\\nBreak\\033.bas\"\t\n"
+                "@@ -1,4 +1,4 @@\n"
+                " Attribute VB_Name = \"Odd\"\r\n"
+                " Sub Main()\r\n"
+                "-x = 1\r\n"
+                "+    x = 1\r\n"
+                " End Sub\r\n",
+                "~Odd.xlsm/Tab\\x09CR\\x0D.bas:6: "},
+        RunCase{"OddNamesEscapedInTextconvHeaders",
+                {"--textconv", "Odd.xlsm"},
+                0,
+                "==> Line\\x0ABreak\\x1B.bas <==\nAttribute VB_Name = \"Odd\"\nSub Main()\nx = 1\nEnd Sub\n"
+                "==> Tab\\x09CR\\x0D.bas <==\nAttribute VB_Name = \"Broken\"\nSub B()\n"
+                "Attribute B.VB_Description = \"b\"\n    y = 1\n    If y Then\nEnd Sub\n",
+                ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(OfficeCliTest, DocumentOnStandardInput) {
@@ -272,6 +309,15 @@ TEST_F(OfficeCliTest, ExtractRefusesUnsafeNamesAndWritesNothingOfTheDocument) {
   EXPECT_EQ(outcome.err, "vbfmt: Unsafe.xlsm: module name '...bas' is no safe file name; nothing extracted\n");
   EXPECT_FALSE(fs::exists(work_ / "out/Fine.bas"));
   EXPECT_TRUE(fs::exists(work_ / "out/Tidy.bas")) << "the next document is still extracted";
+}
+
+// The refusal names the module as lists do, on one line.
+TEST_F(OfficeCliTest, ExtractRefusesOddNamesOnOneLine) {
+  const Outcome outcome = run({"--extract", "out", "Odd.xlsm"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "vbfmt: Odd.xlsm: module name 'Line\\x0ABreak\\x1B.bas' is no safe file name; nothing extracted\n");
+  EXPECT_FALSE(fs::exists(work_ / "out"));
 }
 
 TEST_F(OfficeCliTest, ExtractRefusesWhatIsNoDocument) {

@@ -170,8 +170,11 @@ DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
   contents.codePage = reading.project.codePage;
   contents.noProject = reading.project.noProjectReason;
   for (office::Module& module : reading.project.modules) {
-    contents.modules.push_back(
-        {module.name + std::string(office::moduleExtension(module.kind)), std::move(module.source)});
+    std::string fileName = module.name + std::string(office::moduleExtension(module.kind));
+    // A name is the document's to choose: a line break in it would split
+    // a message or a --check list in two.
+    std::string shownName = oneLine(fileName);
+    contents.modules.push_back({std::move(fileName), std::move(shownName), std::move(module.source)});
   }
 #else
   contents.refusal = "Office documents are not supported in this build";
@@ -229,7 +232,7 @@ int runTextconv(const std::string& document) {
       say(document, failure);
       return kFailure;
     }
-    out.append(moduleHeader(module.fileName)).append(text);
+    out.append(moduleHeader(module.shownName)).append(text);
   }
   if (const int error = writeAll(STDOUT_FILENO, out)) {
     say("standard output", std::strerror(error));
@@ -258,9 +261,9 @@ int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std
     std::string refusal;
     for (const DocumentModule& module : contents.modules) {
       if (!isSafeModuleFileName(module.fileName)) {
-        refusal = "module name '" + module.fileName + "' is no safe file name; nothing extracted";
+        refusal = "module name '" + module.shownName + "' is no safe file name; nothing extracted";
       } else if (!names.insert(module.fileName).second) {
-        refusal = "two modules are named '" + module.fileName + "'; nothing extracted";
+        refusal = "two modules are named '" + module.shownName + "'; nothing extracted";
       }
       if (!refusal.empty()) break;
     }

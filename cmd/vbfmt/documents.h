@@ -22,8 +22,9 @@ bool isOfficeDocumentStart(std::string_view bytes);
 
 // One module of a document's VBA project.
 struct DocumentModule {
-  std::string fileName;  // NAME.EXT: .bas standard, .cls class or document, .frm form
-  std::string source;    // as stored: the project's code page and line ends, Attribute lines included
+  std::string fileName;   // NAME.EXT: .bas standard, .cls class or document, .frm form
+  std::string shownName;  // fileName for messages and lists: control characters as \xNN (see oneLine)
+  std::string source;     // as stored: the project's code page and line ends, Attribute lines included
 };
 
 // What reading a document gave: its modules in the project's order, or a

@@ -96,9 +96,12 @@ void reportFaults(FileReport& report, std::string_view name, const std::vector<F
 }
 
 // Puts the formatted `text` of `source` where the action wants it; the
-// text itself goes to standard output without a copy.
-void deliver(Run& run, const std::string& path, const std::string& name, const std::string& source, std::string& text,
-             const FileIdentity& identity, FileReport& report) {
+// text itself goes to standard output without a copy. `name` names it in
+// lists and messages, `diffName` in a diff's header, which quotes what it
+// must itself, as git does (the two differ for a module whose name holds
+// control characters, which `name` shows as \xNN).
+void deliver(Run& run, const std::string& path, const std::string& name, std::string_view diffName,
+             const std::string& source, std::string& text, const FileIdentity& identity, FileReport& report) {
   const bool changed = text != source;
   std::string_view done = changed ? "reformatted" : "unchanged";
   switch (run.options.mode) {
@@ -114,7 +117,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, const s
       break;
     case Mode::kDiff:
       if (changed) {
-        report.out += unifiedDiff(name, source, text);
+        report.out += unifiedDiff(diffName, source, text);
         report.status = std::max(report.status, kChanged);
         done = "would change";
       }
@@ -180,7 +183,7 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
     report.err.append("vbfmt: ").append(name).append(": ").append(document.noProject).append("; nothing to check\n");
   }
   for (const DocumentModule& module : document.modules) {
-    const std::string moduleName = name + "/" + module.fileName;
+    const std::string moduleName = name + "/" + module.shownName;
     const std::string moduleConfig = configPath != nullptr ? *configPath + "/" + module.fileName : "";
     FileReport part;
     Settings settings;
@@ -195,10 +198,10 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
           // A module the formatter refuses is printed as it was, as the
           // outcome's text then is.
           std::string failure;
-          part.out = moduleHeader(module.fileName) + utf8Lines(result.text, document.codePage, failure);
+          part.out = moduleHeader(module.shownName) + utf8Lines(result.text, document.codePage, failure);
           if (!failure.empty()) complain(part, name, failure);
         } else {
-          deliver(run, name, moduleName, module.source, result.text, {}, part);
+          deliver(run, name, moduleName, name + "/" + module.fileName, module.source, result.text, {}, part);
         }
       }
     }
@@ -258,7 +261,7 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
     return report;
   }
   if (formatSource(run, name, source, settings, workspace.formatted, report, nullptr)) {
-    deliver(run, path, name, source, workspace.formatted.text, identity, report);
+    deliver(run, path, name, name, source, workspace.formatted.text, identity, report);
   }
   return report;
 }

@@ -1,4 +1,5 @@
-// Byte helpers shared by both formatters.
+// Byte helpers shared by both formatters, and the one-line form of a
+// message.
 #include "common/text.h"
 
 void leftTrim(std::string_view& s) {
@@ -17,4 +18,20 @@ std::string_view trim(std::string_view s) {
   leftTrim(s);
   rightTrim(s);
   return s;
+}
+
+std::string oneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line.push_back(c);
+      continue;
+    }
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    line.append("\\x").push_back(kHex[byte >> 4]);
+    line.push_back(kHex[byte & 0xF]);
+  }
+  return line;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // True only for the space byte 0x20. Tab, CR and every other byte are not
@@ -26,6 +27,11 @@ void rightTrim(std::string_view& s);
 
 // `s` without the spaces at either end; `s` itself is left as it is.
 std::string_view trim(std::string_view s);
+
+// `text` with the bytes that would break its line or move a terminal's
+// cursor (C0 controls and DEL) written as \xNN: a message stays one line
+// whatever names it quotes from a document. Other bytes are kept.
+std::string oneLine(std::string_view text);
 
 // ---- Sixteen bytes at a time ------------------------------------------------
 // Scans that look at every byte of a line go through the text sixteen

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "common/text.h"
 #include "office/containers.h"
 #include "office/decompress.h"
 
@@ -96,25 +97,6 @@ Project readDocument(std::string_view document, const Limits& limits) {
   Project project = readCompound(*part, limits);
   if (!project.noProjectReason.empty()) throw Refused{Refusal::kMalformed, "the VBA project part holds no project"};
   return project;
-}
-
-// `message` with the bytes that would break its line or move a terminal's
-// cursor (C0 controls and DEL), which names taken from a document may
-// hold, written as \xNN: a refusal is one line whatever it names.
-std::string oneLine(std::string_view message) {
-  std::string line;
-  line.reserve(message.size());
-  for (const char c : message) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      line.push_back(c);
-      continue;
-    }
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    line.append("\\x").push_back(kHex[byte >> 4]);
-    line.push_back(kHex[byte & 0xF]);
-  }
-  return line;
 }
 
 }  // namespace
