@@ -195,7 +195,8 @@ caseFromBench() {
   cp -r history noisy
   rm -rf noisy/.git
   # Lines with a string, a comment (' or Rem) or a byte past ASCII stay.
-  find noisy -type f -exec env LC_ALL=C sed -i "0~10 {/[\"'\x80-\xff]\|\b[Rr][Ee][Mm]\b/! s/.*/\L&/}" {} +
+  find noisy -type f \( -iname '*.bas' -o -iname '*.cls' -o -iname '*.frm' -o -iname '*.ctl' -o -iname '*.dsr' \
+    -o -iname '*.dob' -o -iname '*.pag' \) -exec env LC_ALL=C sed -i "0~10 {/[\"'\x80-\xff]\|\b[Rr][Ee][Mm]\b/! s/.*/\L&/}" {} +
   echo "== vbfmt: -i --case-from=HEAD against -i, $(find noisy -type f | wc -l) files in a git repository, one line in ten in lower case ($runs alternating runs each, medians)"
   putNoiseBack() { cp -r noisy/. history/; }
   inPlace() { "$vbfmt" -i history >/dev/null 2>&1 || true; }

@@ -37,6 +37,8 @@ const CaseRow kRows[] = {
      "Rem total here\nx = 1: Rem total\n", 2},
     {"a continued comment stays a comment", "' Total _\n  Total\nTotal = 1\n", "' total _\n  total\ntotal = 1\n",
      "' total _\n  total\nTotal = 1\n", 1},
+    {"an open string's mark continues nothing", "s = \"a _\nTotal = 1 _\n  + Total\n",
+     "s = \"a _\ntotal = 1 _\n  + TOTAL\n", "s = \"a _\nTotal = 1 _\n  + Total\n", 2},
     {"continued statements", "Call Foo(Alpha, _\n    Beta)\n", "call foo(alpha, _\n    beta)\n",
      "Call Foo(Alpha, _\n    Beta)\n", 2},
     {"#If lines", "#If Win64 Then\n#End If\n", "#if WIN64 then\n#end if\n", "#If Win64 Then\n#End If\n", 2},
@@ -47,8 +49,14 @@ const CaseRow kRows[] = {
     {"indentation differs", "Sub A()\n    Total = 1\nEnd Sub\n", "sub a()\nTotal = 1\n  end sub\n",
      "Sub A()\nTotal = 1\n  End Sub\n", 2},
     {"a line changed in more than case keeps its letters", "Total = 1\n", "total = 2\n", "total = 2\n", 0},
-    {"a name with letters past ASCII keeps its bytes", "Gr\xF6\xDF" "e = Total\n", "gr\xF6\xDF" "E = total\n",
-     "gr\xF6\xDF" "E = Total\n", 1},
+    {"a name with letters past ASCII keeps its bytes",
+     "Gr\xF6\xDF"
+     "e = Total\n",
+     "gr\xF6\xDF"
+     "E = total\n",
+     "gr\xF6\xDF"
+     "E = Total\n",
+     1},
     {"inserted lines around matched ones", "A = 1\nB = 2\n", "x = 0\na = 1\ny = 0\nb = 2\nz = 0\n",
      "x = 0\nA = 1\ny = 0\nB = 2\nz = 0\n", 2},
     {"a moved block", "Sub A()\nEnd Sub\nSub B()\nEnd Sub\n", "sub b()\nend sub\nsub a()\nend sub\n",
@@ -63,10 +71,12 @@ class CaseTable : public testing::TestWithParam<CaseRow> {};
 TEST_P(CaseTable, GivesBackTheCommittedLettersOfCodeOnly) {
   const CaseRow& row = GetParam();
   std::size_t lines = 99;
-  const std::string restored = history::restoreCase(row.working, row.committed, lines);
+  const history::TextLines working(row.working);
+  const history::TextLines committed(row.committed);
+  const std::string restored = history::restoreCase(working, committed, lines);
   EXPECT_EQ(restored, row.expected);
   EXPECT_EQ(lines, row.lines);
-  EXPECT_TRUE(history::differsOnlyInCaseFrom(row.working, restored, row.committed));
+  EXPECT_TRUE(history::differsOnlyInCaseFrom(working, restored, committed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CaseTable, testing::ValuesIn(kRows), [](const auto& info) {
@@ -96,7 +106,8 @@ class CaseCheckTable : public testing::TestWithParam<CheckRow> {};
 
 TEST_P(CaseCheckTable, RefusesWhatIsNotCommittedCase) {
   const CheckRow& row = GetParam();
-  EXPECT_FALSE(history::differsOnlyInCaseFrom(row.before, row.after, row.committed));
+  EXPECT_FALSE(
+      history::differsOnlyInCaseFrom(history::TextLines(row.before), row.after, history::TextLines(row.committed)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CaseCheckTable, testing::ValuesIn(kRefused), [](const auto& info) {

@@ -184,8 +184,7 @@ TEST_F(CaseFromTest, EveryActionSeesTheCaseChange) {
     const Outcome print = vbfmt({"--case-from=" + revision, "Module1.bas"});
     EXPECT_EQ(print.status, 0);
     EXPECT_EQ(print.out, kCommitted);
-    const Outcome input =
-        vbfmt({"--case-from=" + revision, "--stdin-filename", "Module1.bas"}, std::string(noisy));
+    const Outcome input = vbfmt({"--case-from=" + revision, "--stdin-filename", "Module1.bas"}, std::string(noisy));
     EXPECT_EQ(input.out, kCommitted);
   }
   EXPECT_EQ(read("Module1.bas"), noisy);
@@ -235,7 +234,8 @@ TEST_F(CaseFromTest, RefusalsLeaveEveryFileAsItWas) {
   const Row rows[] = {
       {{"-i", "--case-from=no-such-branch", "repo"}, "vbfmt: repo: --case-from: no revision 'no-such-branch' in"},
       {{"-i", "--case-from=HEAD~5", "repo/Module1.bas"}, "vbfmt: repo/Module1.bas: --case-from: no revision 'HEAD~5'"},
-      {{"-i", "--case-from=HEAD", "repo/Folder.bas"}, "vbfmt: repo/Folder.bas: --case-from: a folder at HEAD, not a file"},
+      {{"-i", "--case-from=HEAD", "repo/Folder.bas"},
+       "vbfmt: repo/Folder.bas: --case-from: a folder at HEAD, not a file"},
       {{"-i", "--case-from=HEAD", "bare.git/Module1.bas"}, "--case-from: it lies in the bare git repository"},
       {{"--case-from=-x", "repo"}, "vbfmt: --case-from wants a git revision, not '-x'"},
   };

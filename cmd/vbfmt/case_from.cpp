@@ -38,20 +38,22 @@ CaseRestored CaseRestorer::restore(const std::string* path, std::string_view sou
     case history::Committed::Status::kFound:
       break;
   }
+  const history::TextLines sourceLines(source);
+  const history::TextLines committedLines(committed.text);
   std::size_t lines = 0;
-  std::string text = history::restoreCase(source, committed.text, lines);
+  std::string text = history::restoreCase(sourceLines, committedLines, lines);
   if (lines == 0) return result;
   // The restored text is checked apart from how it was made, as the
   // formatted text is.
-  if (!history::differsOnlyInCaseFrom(source, text, committed.text)) {
+  if (!history::differsOnlyInCaseFrom(sourceLines, text, committedLines)) {
     result.failure = "internal error: giving back the letter case of " + revision +
                      " would change more than letters outside strings and comments; left unchanged";
     return result;
   }
   result.restored = true;
   result.text = std::move(text);
-  result.note = "letter case of " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " given back from " +
-                revision;
+  result.note =
+      "letter case of " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " given back from " + revision;
   return result;
 }
 

@@ -283,8 +283,8 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
     return report;
   }
   std::string_view text = source;
-  if (settings.caseFrom && !restoreCase(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace,
-                                        report, text)) {
+  if (settings.caseFrom &&
+      !restoreCase(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace, report, text)) {
     return report;
   }
   if (formatSource(run, name, text, settings, workspace.formatted, report, nullptr)) {
@@ -381,12 +381,13 @@ int vbfmtMain(int argc, char** argv) {
   if (const std::string problem = checkOperands(options); !problem.empty()) return usageError(problem);
 
   // A revision that cannot be read stops the run before any file is
-  // touched; one an .editorconfig names stops only its files.
+  // touched; one an .editorconfig names stops only its files. The
+  // repositories stay open for the run: opening the first sets up libgit2.
+  CaseRestorer restorer;
   if (options.style.caseFrom && options.mode != Mode::kInfer) {
-    CaseRestorer restorer;
     for (const std::string& operand : options.paths) {
-      const std::string* path = operand == kStandardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr)
-                                                          : &operand;
+      const std::string* path =
+          operand == kStandardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &operand;
       if (path == nullptr) continue;
       if (const std::string failure = restorer.checkRevision(*path, *options.style.caseFrom); !failure.empty()) {
         std::fprintf(stderr, "vbfmt: %s: %s\n", path->c_str(), failure.c_str());

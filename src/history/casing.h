@@ -9,8 +9,21 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "vbfmt/lineend.h"
+#include "vbfmt/scan.h"
 
 namespace history {
+
+// A text cut into its lines once, for restoreCase and its check.
+struct TextLines {
+  explicit TextLines(std::string_view text);
+
+  std::string_view text;
+  LineBreaks breaks;
+  std::vector<SourceLine> lines;
+};
 
 // `working`, the bytes of a file, with the letter case of `committed`, its
 // version at a revision, given back. Lines are matched by a line diff of
@@ -19,13 +32,13 @@ namespace history {
 // matched line only ASCII letters outside string literals and comments
 // change, and not in a name that holds a byte of 0x80 or above. The text
 // has the size of `working`; `linesRestored` counts the lines it changes.
-std::string restoreCase(std::string_view working, std::string_view committed, std::size_t& linesRestored);
+std::string restoreCase(const TextLines& working, const TextLines& committed, std::size_t& linesRestored);
 
 // True if `after` differs from `before` only in the case of ASCII letters
 // outside string literals and comments of `before`, each line that
 // differs having the letters a line of `committed` has: a check of
 // restoreCase that reads the texts apart from it.
-bool differsOnlyInCaseFrom(std::string_view before, std::string_view after, std::string_view committed);
+bool differsOnlyInCaseFrom(const TextLines& before, std::string_view after, const TextLines& committed);
 
 }  // namespace history
 

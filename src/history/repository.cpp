@@ -2,9 +2,9 @@
 #include "history/repository.h"
 
 #include <git2.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +32,7 @@ std::string lastError() {
 
 // The absolute path of `path` with its links resolved, or "".
 std::string realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : std::string();
 }
 
@@ -82,7 +82,13 @@ struct Repositories::Opened {
   }
 };
 
-Repositories::Repositories() { git_libgit2_init(); }
+Repositories::Repositories() {
+  git_libgit2_init();
+  // Objects are read for the letters of lines that match case-blind, not
+  // trusted further: as git itself, they are not hashed again each time
+  // they are read, which would take as long as all the rest.
+  git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+}
 
 Repositories::~Repositories() {
   opened_.clear();
@@ -115,9 +121,10 @@ Repositories::Opened* Repositories::open(const std::string& folder, Committed& c
     return nullptr;
   }
   if (git_repository_is_bare(found) != 0) {
-    committed = {Committed::Status::kFailure, {},
-                 "it lies in the bare git repository " + std::string(git_repository_path(found)) +
-                     ", which has no work tree"};
+    committed = {
+        Committed::Status::kFailure,
+        {},
+        "it lies in the bare git repository " + std::string(git_repository_path(found)) + ", which has no work tree"};
     return nullptr;
   }
   opened->workTree = realPath(git_repository_workdir(found));

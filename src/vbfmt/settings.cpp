@@ -227,9 +227,9 @@ constexpr FlagHelp kOfficeHelp[] = {
 // can ask for it in its .editorconfig.
 constexpr SettingValue kCaseFromValues[] = {{"unset", "letters as the file has them"}};
 constexpr SettingFlag kCaseFromFlags[] = {{"case-from", "", "REV"}};
-constexpr FlagHelp kCaseFromHelp[] = {
-    {"--case-from=REV",
-     "restore the letter case git revision REV\n(HEAD, a branch, a commit) has, in lines that\ndiffer from it only in case, outside strings\nand comments"}};
+constexpr FlagHelp kCaseFromHelp[] = {{"--case-from=REV",
+                                       "restore the letter case git revision REV\n(HEAD, a branch, a commit) has, in "
+                                       "lines that\ndiffer from it only in case, outside strings\nand comments"}};
 
 constexpr SettingInfo kSettings[] = {
     {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags, kIndentStyleHelp,
