@@ -202,8 +202,7 @@ caseFromBench() {
   inPlace() { "$vbfmt" -i history >/dev/null 2>&1 || true; }
   inPlaceCaseFrom() { "$vbfmt" -i --case-from=HEAD history >/dev/null 2>&1 || true; }
   pair putNoiseBack inPlaceCaseFrom inPlace
-  printf '    vbfmt -i --case-from=HEAD %.3f s   vbfmt -i %.3f s   ratio %.2f
-' "$t_a" "$t_b" "$r_ab"
+  printf '    vbfmt -i --case-from=HEAD %.3f s   vbfmt -i %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
   verdict "-i --case-from=HEAD at most 2 x -i ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 2")"
   putNoiseBack
   inPlaceCaseFrom
