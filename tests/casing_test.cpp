@@ -66,7 +66,10 @@ const CaseRow kRows[] = {
     {"nothing committed", "", "dim x\n", "dim x\n", 0},
 };
 
-class CaseTable : public testing::TestWithParam<CaseRow> {};
+class CaseTable : public testing::TestWithParam<CaseRow> {
+ protected:
+  history::GitLibrary library_;
+};
 
 TEST_P(CaseTable, GivesBackTheCommittedLettersOfCodeOnly) {
   const CaseRow& row = GetParam();

@@ -215,8 +215,8 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
 // a name), the letter case `revision` has, as `text`. False, with `report`
 // saying why and the source printed as it was, if the file is to be left
 // as it was.
-bool restoreCase(Run& run, const std::string* path, const std::string& name, const std::string& revision,
-                 Workspace& workspace, FileReport& report, std::string_view& text) {
+bool applyCaseFrom(Run& run, const std::string* path, const std::string& name, const std::string& revision,
+                   Workspace& workspace, FileReport& report, std::string_view& text) {
   CaseRestored restored = workspace.caseRestorer.restore(path, workspace.source, revision);
   if (!restored.failure.empty()) {
     complain(report, name, restored.failure);
@@ -284,7 +284,7 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   }
   std::string_view text = source;
   if (settings.caseFrom &&
-      !restoreCase(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace, report, text)) {
+      !applyCaseFrom(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace, report, text)) {
     return report;
   }
   if (formatSource(run, name, text, settings, workspace.formatted, report, nullptr)) {

@@ -153,13 +153,7 @@ std::vector<std::pair<std::size_t, std::size_t>> matchedLines(const std::vector<
     for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {i, i};
     return pairs;
   }
-  // libgit2 counts its users: this one may be the first.
-  struct Library {
-    Library() { git_libgit2_init(); }
-    ~Library() { git_libgit2_shutdown(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-  } library;
+  const GitLibrary library;  // this may be its first user
   FoldedNumbers table(committed.size() + working.size());
   std::vector<std::uint32_t> committedIds;
   std::vector<std::uint32_t> workingIds;
@@ -256,6 +250,10 @@ std::pair<std::size_t, bool> nameAround(std::string_view line, std::size_t at) {
 }
 
 }  // namespace
+
+GitLibrary::GitLibrary() { git_libgit2_init(); }
+
+GitLibrary::~GitLibrary() { git_libgit2_shutdown(); }
 
 TextLines::TextLines(std::string_view all) : text(all), breaks(lineBreaksOf(all)) {
   for (std::string_view rest = all; !rest.empty();) lines.push_back(takeLine(rest, breaks));

@@ -16,6 +16,17 @@
 
 namespace history {
 
+// libgit2 set up while one lives; it counts its users. Setting it up reads
+// the system's certificates, some milliseconds: a caller that gives back
+// the case of many texts keeps one alive meanwhile.
+class GitLibrary {
+ public:
+  GitLibrary();
+  ~GitLibrary();
+  GitLibrary(const GitLibrary&) = delete;
+  GitLibrary& operator=(const GitLibrary&) = delete;
+};
+
 // A text cut into its lines once, for restoreCase and its check.
 struct TextLines {
   explicit TextLines(std::string_view text);
