@@ -216,6 +216,17 @@ TEST_F(CaseFromTest, NewRenamedAndOutsideFilesKeepTheirLetters) {
   EXPECT_EQ(vbfmt({"--case-from=HEAD", "repo/Renamed.bas"}).out, kFormattedOnly);
 }
 
+// Before a repository's first commit, as a hook runs then, every file is
+// new since HEAD.
+TEST_F(CaseFromTest, BeforeTheFirstCommitEveryFileIsNew) {
+  const Repository repository(work_);
+  write("Module1.bas", kWorking);
+  const Outcome run = vbfmt({"-v", "--case-from=HEAD", "Module1.bas"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kFormattedOnly);
+  EXPECT_NE(run.err.find("Module1.bas: new: HEAD has no commit yet; letter case kept"), std::string::npos) << run.err;
+}
+
 TEST_F(CaseFromTest, RefusalsLeaveEveryFileAsItWas) {
   Repository repository(work_ / "repo");
   write("repo/Module1.bas", kCommitted);

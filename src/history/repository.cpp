@@ -54,7 +54,9 @@ struct Repositories::Opened {
   std::vector<std::pair<std::string, TreeHandle>> trees;
   std::vector<std::pair<std::string, std::string>> treeFailures;
 
-  // The tree of `revision`, or null with `failure` set.
+  // The tree of `revision`, or null with `failure` set; null with no
+  // failure where the revision is HEAD and it has no commit yet, so that
+  // every file is new since it (a hook before a repository's first commit).
   git_tree* treeOf(const std::string& revision, std::string& failure) {
     for (const auto& [name, tree] : trees) {
       if (name == revision) return tree.get();
@@ -68,6 +70,7 @@ struct Repositories::Opened {
     git_object* object = nullptr;
     git_object* peeled = nullptr;
     if (git_revparse_single(&object, repository.get(), revision.c_str()) != 0) {
+      if (revision == "HEAD" && git_repository_head_unborn(repository.get()) == 1) return nullptr;
       failure = "no revision '" + revision + "' in the repository at " + workTree + " (" + lastError() + ")";
     } else if (git_object_peel(&peeled, object, GIT_OBJECT_TREE) != 0) {
       failure = "revision '" + revision + "' names no commit or tree in " + workTree + " (" + lastError() + ")";
@@ -150,6 +153,7 @@ Committed Repositories::committedFile(const std::string& path, const std::string
   if (opened == nullptr) return committed;
   std::string failure;
   git_tree* tree = opened->treeOf(revision, failure);
+  if (tree == nullptr && failure.empty()) return {Committed::Status::kAbsent, {}, "new: HEAD has no commit yet"};
   if (tree == nullptr) return {Committed::Status::kFailure, {}, failure};
   const std::string inTree = (folder + "/").substr(opened->workTree.size()) + name;
   git_tree_entry* entry = nullptr;
