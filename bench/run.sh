@@ -14,10 +14,14 @@
 # diagnostics in a module of 10,000 lines (bench/lsp_bench.cpp).
 # vbfmt on Office documents: for each shared workbook, --check on it
 # against --check on a folder of its modules as --extract writes them.
+# vbfmt --case-from: on 20 copies of the collection committed in a git
+# repository, with one line in ten put in lower case (lines without a
+# string, a comment or a byte past ASCII: the VB editor respells names), -i --case-from=HEAD
+# against -i; and that the letters came back exactly.
 # Both formatters alone under Google Benchmark.
 #
 # Usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR]
-#                     [--office DIR] [--only-office]
+#                     [--office DIR] [--only-office] [--only-case-from]
 #   --runs N            timed runs of each command, alternating (default 7)
 #   --reference BINARY  another vbindent build whose report on the 100 MB
 #                       input must be byte-identical
@@ -26,8 +30,9 @@
 #   --office DIR        the workbooks (*.xlsm) the document benchmark reads
 #                       (default ../shared/office; without it, skipped)
 #   --only-office       run the document benchmark alone
+#   --only-case-from    run the --case-from benchmark alone
 # Needs: cmake, ninja, g++, libbenchmark-dev, libeditorconfig-dev,
-# valgrind, GNU time.
+# valgrind, GNU time, git.
 # Work files go to $VBINDENT_BENCH_DIR (default: build-bench/work).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +43,7 @@ reference=""
 collection=$root/../shared/vbcode
 office=$root/../shared/office
 onlyOffice=0
+onlyCaseFrom=0
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -45,8 +51,9 @@ while (($#)); do
     --collection) collection=$(realpath "$2"); shift 2 ;;
     --office) office=$(realpath "$2"); shift 2 ;;
     --only-office) onlyOffice=1; shift ;;
+    --only-case-from) onlyCaseFrom=1; shift ;;
     *)
-      echo "usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR] [--office DIR] [--only-office]" >&2
+      echo "usage: bench/run.sh [--runs N] [--reference BINARY] [--collection DIR] [--office DIR] [--only-office] [--only-case-from]" >&2
       exit 2
       ;;
   esac
@@ -54,7 +61,7 @@ done
 ((runs >= 5)) || { echo "bench/run.sh: --runs must be at least 5" >&2; exit 2; }
 
 cmake --preset bench >/dev/null
-if ((onlyOffice)); then
+if ((onlyOffice || onlyCaseFrom)); then
   cmake --build --preset bench --target vbfmt >/dev/null
 else
   cmake --build --preset bench >/dev/null
@@ -164,6 +171,55 @@ officeBench() {
     rm -rf "$modules"
   done
 }
+
+# 20 copies of the collection committed in a git repository, and a copy
+# of its work tree with every tenth line that holds no string or comment in
+# lower case: -i --case-from=HEAD on the noisy tree against -i on it, each
+# after the noisy files are put back. After the last run the tree must be
+# the committed one formatted: every letter back, nothing else changed.
+caseFromBench() {
+  if [ ! -d "$collection" ]; then
+    echo "== vbfmt: no collection at $collection; the --case-from benchmark is skipped"
+    return
+  fi
+  rm -rf history noisy expected
+  mkdir history
+  for i in $(seq -w 1 20); do cp -r "$collection" "history/copy$i"; done
+  chmod -R u+w history
+  git -C history init -q
+  git -C history add -A
+  git -C history -c user.name=bench -c user.email=bench@localhost commit -q -m collection
+  cp -r history expected
+  rm -rf expected/.git
+  "$vbfmt" -i expected || true
+  cp -r history noisy
+  rm -rf noisy/.git
+  # Lines with a string, a comment (' or Rem) or a byte past ASCII stay.
+  find noisy -type f \( -iname '*.bas' -o -iname '*.cls' -o -iname '*.frm' -o -iname '*.ctl' -o -iname '*.dsr' \
+    -o -iname '*.dob' -o -iname '*.pag' \) -exec env LC_ALL=C sed -i "0~10 {/[\"'\x80-\xff]\|\b[Rr][Ee][Mm]\b/! s/.*/\L&/}" {} +
+  echo "== vbfmt: -i --case-from=HEAD against -i, $(find noisy -type f | wc -l) files in a git repository, one line in ten in lower case ($runs alternating runs each, medians)"
+  putNoiseBack() { cp -r noisy/. history/; }
+  inPlace() { "$vbfmt" -i history >/dev/null 2>&1 || true; }
+  inPlaceCaseFrom() { "$vbfmt" -i --case-from=HEAD history >/dev/null 2>&1 || true; }
+  pair putNoiseBack inPlaceCaseFrom inPlace
+  printf '    vbfmt -i --case-from=HEAD %.3f s   vbfmt -i %.3f s   ratio %.2f\n' "$t_a" "$t_b" "$r_ab"
+  verdict "-i --case-from=HEAD at most 2 x -i ($(printf %.2f "$r_ab"))" "$(is "$r_ab <= 2")"
+  putNoiseBack
+  inPlaceCaseFrom
+  verdict "every letter given back, nothing else changed" \
+    "$(diff -r -q -x .git history expected >/dev/null && echo 1 || echo 0)"
+  rm -rf history noisy expected
+}
+
+if ((onlyCaseFrom)); then
+  caseFromBench
+  if ((failures)); then
+    echo "== $failures target(s) missed"
+    exit 1
+  fi
+  echo "== every target met"
+  exit 0
+fi
 
 if ((onlyOffice)); then
   officeBench
@@ -282,6 +338,7 @@ else
 fi
 
 officeBench
+caseFromBench
 
 echo "== vbfmt --lsp through pipes ($runs alternating runs each, medians; 201 keystrokes)"
 "$root/build-bench/bench/lsp_bench" "$vbfmt" "$runs" 201 >lsp

@@ -43,7 +43,7 @@ _vbfmt() {
       mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --infer --indent-width --tab-width
         --use-tabs --use-spaces --indent-case --no-indent-case --indent-procedure-body --no-indent-procedure-body
         --indent-with --no-indent-with --directives= --keep-file-style --no-keep-file-style --keep-trailing-blanks
-        --trim-trailing-blanks --end-of-line= --final-newline= --office --no-office --no-editorconfig
+        --trim-trailing-blanks --end-of-line= --final-newline= --office --no-office --case-from= --no-editorconfig
         --textconv --extract --force --exclude --stdin-filename -j --jobs -v --verbose --help --version' -- "$cur")
       [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
       return

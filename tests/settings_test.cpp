@@ -218,7 +218,9 @@ TEST(SettingTableTest, FlagsReadAsTheirSettings) {
       std::vector<std::pair<std::string_view, std::string_view>> pairs;  // the flag's value, the setting's
       if (!flag.sets.empty()) pairs.emplace_back(flag.sets, flag.sets);
       for (const vbfmt::FlagValue& value : flag.values) pairs.emplace_back(value.text, value.setting);
-      if (flag.sets.empty() && flag.values.empty()) {
+      // A value of its own is read as given, letter case and all.
+      if (!setting.anyValue.empty()) pairs.emplace_back("HEAD", "HEAD");
+      if (flag.sets.empty() && flag.values.empty() && setting.anyValue.empty()) {
         for (const vbfmt::SettingValue& value : vbfmt::offeredValues(setting)) {
           if (value.text != "unset") pairs.emplace_back(value.text, value.text);
         }

@@ -746,6 +746,23 @@ TEST_F(CliTest, EditorconfigValueThatCannotBeUsed) {
   }
 }
 
+// Builds without git history (Windows, for now) refuse --case-from and
+// vbfmt_case_from, and leave the files as they were; elsewhere the
+// option's own tests run it.
+TEST_F(CliTest, CaseFromIsRefusedWhereItIsNotBuilt) {
+  if (!kWindows) GTEST_SKIP() << "skipped: this build reads git history";
+  const std::string source = "Sub A()\nx = 1\nEnd Sub\n";
+  write("m.bas", source);
+  const Outcome option = run({"-i", "--case-from=HEAD", "m.bas"});
+  EXPECT_EQ(option.status, 2);
+  EXPECT_EQ(option.err, "vbfmt: m.bas: --case-from (vbfmt_case_from) is not supported in this build\n");
+  write(".editorconfig", "root = true\n[*.bas]\nvbfmt_case_from = HEAD\n");
+  const Outcome key = run({"-i", "m.bas"});
+  EXPECT_EQ(key.status, 2);
+  EXPECT_EQ(key.err, "vbfmt: m.bas: --case-from (vbfmt_case_from) is not supported in this build\n");
+  EXPECT_EQ(read("m.bas"), source);
+}
+
 // The keys for trailing blanks, line ends and the final line end, from
 // .editorconfig and from the command line, which overrides them.
 TEST_F(CliTest, LineEndKeysFromEditorconfigAndTheCommandLine) {

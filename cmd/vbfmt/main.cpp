@@ -21,6 +21,7 @@
 #ifdef _WIN32
 #include "common/utf16.h"
 #endif
+#include "case_from.h"
 #include "documents.h"
 #include "files.h"
 #include "jobs.h"
@@ -52,7 +53,9 @@ struct FileReport {
 // allocated once.
 struct Workspace {
   std::string source;
+  std::string restored;  // the source with its committed letter case, for --case-from
   vbfmt::Outcome formatted;
+  CaseRestorer caseRestorer;
 };
 
 // Everything a run shares between the files it handles.
@@ -101,7 +104,7 @@ void reportFaults(FileReport& report, std::string_view name, const std::vector<F
 // must itself, as git does (the two differ for a module whose name holds
 // control characters, which `name` shows as \xNN).
 void deliver(Run& run, const std::string& path, const std::string& name, std::string_view diffName,
-             const std::string& source, std::string& text, const FileIdentity& identity, FileReport& report) {
+             std::string_view source, std::string& text, const FileIdentity& identity, FileReport& report) {
   const bool changed = text != source;
   std::string_view done = changed ? "reformatted" : "unchanged";
   switch (run.options.mode) {
@@ -142,7 +145,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, std::st
 // `source`: messages then add the line the VB editor shows). False when
 // the text is not to be delivered: `report` then says why, and printed,
 // the source is as it was.
-bool formatSource(Run& run, const std::string& name, const std::string& source, const Settings& settings,
+bool formatSource(Run& run, const std::string& name, std::string_view source, const Settings& settings,
                   vbfmt::Outcome& result, FileReport& report, const std::string* module) {
   const Options& options = run.options;
   vbfmt::formatFile(source, settings, options.force, result);
@@ -157,7 +160,7 @@ bool formatSource(Run& run, const std::string& name, const std::string& source, 
   // Text that is not 8-bit is never half read as bytes; printed, it comes
   // back as it was.
   if (refused) {
-    if (options.mode == Mode::kPrint) report.out = source;
+    if (options.mode == Mode::kPrint) report.out = std::string(source);
     return false;
   }
   return report.status != kFailure || options.mode == Mode::kPrint;
@@ -211,6 +214,28 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
   }
 }
 
+// Gives workspace.source, the file `path` (null for standard input without
+// a name), the letter case `revision` has, as `text`. False, with `report`
+// saying why and the source printed as it was, if the file is to be left
+// as it was.
+bool applyCaseFrom(Run& run, const std::string* path, const std::string& name, const std::string& revision,
+                   Workspace& workspace, FileReport& report, std::string_view& text) {
+  CaseRestored restored = workspace.caseRestorer.restore(path, workspace.source, revision);
+  if (!restored.failure.empty()) {
+    complain(report, name, restored.failure);
+    if (run.options.mode == Mode::kPrint) report.out = workspace.source;
+    return false;
+  }
+  if (run.options.verbose && !restored.note.empty()) {
+    report.err.append("vbfmt: ").append(name).append(": ").append(restored.note).append("\n");
+  }
+  if (restored.restored) {
+    workspace.restored = std::move(restored.text);
+    text = workspace.restored;
+  }
+  return true;
+}
+
 // Reads, formats and delivers one file.
 FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   FileReport report;
@@ -260,7 +285,12 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
     reportFaults(report, name, faults, false, nullptr);
     return report;
   }
-  if (formatSource(run, name, source, settings, workspace.formatted, report, nullptr)) {
+  std::string_view text = source;
+  if (settings.caseFrom &&
+      !applyCaseFrom(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace, report, text)) {
+    return report;
+  }
+  if (formatSource(run, name, text, settings, workspace.formatted, report, nullptr)) {
     deliver(run, path, name, name, source, workspace.formatted.text, identity, report);
   }
   return report;
@@ -352,6 +382,22 @@ int vbfmtMain(int argc, char** argv) {
     options.paths.emplace_back(kStandardInput);
   }
   if (const std::string problem = checkOperands(options); !problem.empty()) return usageError(problem);
+
+  // A revision that cannot be read stops the run before any file is
+  // touched; one an .editorconfig names stops only its files. The
+  // repositories stay open for the run: opening the first sets up libgit2.
+  CaseRestorer restorer;
+  if (options.style.caseFrom && options.mode != Mode::kInfer) {
+    for (const std::string& operand : options.paths) {
+      const std::string* path =
+          operand == kStandardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &operand;
+      if (path == nullptr) continue;
+      if (const std::string failure = restorer.checkRevision(*path, *options.style.caseFrom); !failure.empty()) {
+        std::fprintf(stderr, "vbfmt: %s: %s\n", path->c_str(), failure.c_str());
+        return kFailure;
+      }
+    }
+  }
 
   int status = 0;
   std::vector<std::string> problems;

@@ -154,7 +154,10 @@ bool LogicalLine::start(std::string_view text) {
 }
 
 bool LogicalLine::extend(std::string_view text) {
-  if (inComment_) return endsInContinuation(text);
+  if (inComment_) {
+    if (textSpans_ != nullptr) textSpans_->push_back(text);
+    return endsInContinuation(text);
+  }
   // After a colon that ends the line before, a statement starts here.
   const std::string_view code = withoutTrailingBlanks(joined_);
   const bool statementStart = code.empty() || (!stops_.empty() && stops_.back() + 1 == code.size());
@@ -170,6 +173,7 @@ bool LogicalLine::scan(std::string_view text, bool firstLine, bool statementStar
     if (statementStart && startsWithRem(text.substr(i))) {
       codeEnd = i;
       inComment_ = true;
+      if (textSpans_ != nullptr) textSpans_->push_back(text.substr(i + 3));
       break;
     }
     statementStart = false;
@@ -181,12 +185,15 @@ bool LogicalLine::scan(std::string_view text, bool firstLine, bool statementStar
     if (c == '\'') {
       codeEnd = i;
       inComment_ = true;
+      if (textSpans_ != nullptr) textSpans_->push_back(text.substr(i));
       break;
     }
     if (c == '"') {
       const std::size_t close = text.find('"', i + 1);
       openLiteral = close == std::string_view::npos;
-      i = openLiteral ? text.size() : close + 1;
+      const std::size_t end = openLiteral ? text.size() : close + 1;
+      if (textSpans_ != nullptr) textSpans_->push_back(text.substr(i, end - i));
+      i = end;
     } else if (c == ':') {
       if (i + 1 < text.size() && text[i + 1] == '=') {
         i += 2;

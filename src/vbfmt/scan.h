@@ -97,6 +97,12 @@ class LogicalLine {
   // True if the line holds a comment.
   bool hasComment() const { return inComment_; }
 
+  // While `spans` is set, adds to it the parts of each physical line
+  // scanned whose letters are text rather than code, as views of that
+  // line: every string literal with its quotes, and the comment (after the
+  // Rem that starts one), continued comment lines whole. Null stops it.
+  void recordTextSpans(std::vector<std::string_view>* spans) { textSpans_ = spans; }
+
  private:
   // Scans `text` for literals, separators and a comment, adding its code
   // to the line; `firstLine` says it may start with a line number, and
@@ -109,6 +115,7 @@ class LogicalLine {
   std::string joined_;                // the code of a continued one
   std::vector<std::uint32_t> stops_;  // offsets of separating colons
   bool inComment_ = false;
+  std::vector<std::string_view>* textSpans_ = nullptr;
 };
 
 // Reads the logical line that starts with `first`, a line that is not

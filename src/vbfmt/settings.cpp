@@ -1,6 +1,7 @@
 // Style settings by name.
 #include "vbfmt/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <utility>
@@ -76,6 +77,18 @@ bool readDirectives(std::string_view value, bool /*commandLine*/, Settings& sett
   const std::optional<DirectiveStyle> style = parseDirectiveStyle(value);
   if (style) settings.directives = style;
   return style.has_value();
+}
+
+// A git revision, in its own letter case: anything git might read as one
+// but an option or "unset", which the command line does not take for a
+// revision and in .editorconfig unsets the key.
+bool readRevision(std::string_view value, bool /*commandLine*/, Settings& settings) {
+  if (value.empty() || value.front() == '-' || value == "unset" ||
+      std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return false;
+  }
+  settings.caseFrom = std::string(value);
+  return true;
 }
 
 // ---- Unsetting and layering, alike for every setting --------------------
@@ -210,6 +223,14 @@ constexpr FlagHelp kOfficeHelp[] = {
     {"--office", "in folders, check the VBA modules of Office\ndocuments (.xlsm, .docm, .xls, ...) too"},
     {"--no-office", "in folders, leave Office documents alone (default)"}};
 
+// No style: the revision whose letter case files get back, so that a tree
+// can ask for it in its .editorconfig.
+constexpr SettingValue kCaseFromValues[] = {{"unset", "letters as the file has them"}};
+constexpr SettingFlag kCaseFromFlags[] = {{"case-from", "", "REV"}};
+constexpr FlagHelp kCaseFromHelp[] = {{"--case-from=REV",
+                                       "restore the letter case git revision REV\n(HEAD, a branch, a commit) has, in "
+                                       "lines that\ndiffer from it only in case, outside strings\nand comments"}};
+
 constexpr SettingInfo kSettings[] = {
     {"indent_style", "Indent with", kIndentStyleValues, kNoWidths, "space", true, kIndentStyleFlags, kIndentStyleHelp,
      readIndentStyle, unsetOf<&Settings::useTabs>, overlayOf<&Settings::useTabs>, writeIndentStyle},
@@ -242,6 +263,9 @@ constexpr SettingInfo kSettings[] = {
      overlayOf<&Settings::keepFileStyle>, writeNothing},
     {"vbfmt_office", "Office documents in folders", kOfficeValues, kNoWidths, "false", false, kOfficeFlags, kOfficeHelp,
      readFlagOf<&Settings::office>, unsetOf<&Settings::office>, overlayOf<&Settings::office>, writeNothing, false},
+    {"vbfmt_case_from", "Letter case from git", kCaseFromValues, kNoWidths, "unset", false, kCaseFromFlags,
+     kCaseFromHelp, readRevision, unsetOf<&Settings::caseFrom>, overlayOf<&Settings::caseFrom>, writeNothing, false,
+     "a git revision"},
 };
 
 std::string lowered(std::string_view value) {
@@ -265,7 +289,7 @@ const SettingInfo* findSetting(std::string_view key) {
 }
 
 bool readFlagValue(const SettingInfo& setting, const SettingFlag& flag, std::string_view value, Settings& settings) {
-  const std::string lower = lowered(value);
+  const std::string lower = setting.anyValue.empty() ? lowered(value) : std::string(value);
   std::string_view given = lower;
   if (!flag.values.empty()) {
     given = {};
@@ -282,6 +306,7 @@ bool readFlagValue(const SettingInfo& setting, const SettingFlag& flag, std::str
 
 std::string wantedValues(const SettingInfo& setting, const SettingFlag& flag) {
   if (setting.widthsAt != kNoWidths) return "a number from 1 to " + std::to_string(kMaxWidth);
+  if (!setting.anyValue.empty()) return std::string(setting.anyValue);
   std::vector<std::string_view> names;
   for (const FlagValue& value : flag.values) names.push_back(value.text);
   if (flag.values.empty()) {
@@ -311,8 +336,8 @@ std::string flagSummary(const SettingInfo& setting) {
     if (!summary.empty()) summary += ", ";
     summary.append("--").append(flag.name);
     if (!flag.sets.empty()) continue;
-    if (setting.widthsAt != kNoWidths) {
-      summary.append(" ").append(flag.argument);
+    if (setting.widthsAt != kNoWidths || !setting.anyValue.empty()) {
+      summary.append(setting.anyValue.empty() ? " " : "=").append(flag.argument);
       continue;
     }
     std::string_view separator = "=";
@@ -356,7 +381,7 @@ bool readSetting(std::string_view key, std::string_view value, Settings& setting
     return true;
   }
   Settings read = settings;
-  if (!setting->read(vbfmt::lowered(value), false, read)) return false;
+  if (!setting->read(setting->anyValue.empty() ? vbfmt::lowered(value) : std::string(value), false, read)) return false;
   settings = read;
   return true;
 }

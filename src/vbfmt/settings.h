@@ -27,6 +27,9 @@ struct Settings {
   std::optional<DirectiveStyle> directives{};
   std::optional<bool> keepFileStyle{};
   std::optional<bool> office{};  // a folder's Office documents are checked too (vbfmt's command line)
+  // The git revision whose letter case a file gets back (vbfmt's command
+  // line).
+  std::optional<std::string> caseFrom{};
   std::optional<bool> trimTrailingWhitespace{};
   std::optional<EndOfLine> endOfLine{};        // kKeep only from the command line
   std::optional<FinalNewline> finalNewline{};  // kKeep only from the command line
@@ -123,6 +126,10 @@ struct SettingInfo {
   // does: the page offers only those. vbfmt_office says which files a
   // folder gives instead.
   bool formats = true;
+  // For a setting that takes a value of its own rather than one of
+  // `values`, what it wants, as "a git revision": its value is then read
+  // as given, letter case and all.
+  std::string_view anyValue{};
 };
 
 inline constexpr std::size_t kNoWidths = static_cast<std::size_t>(-1);
