@@ -23,25 +23,31 @@ constexpr std::size_t kCheckStep = std::size_t{1} << 16;
 
 // Writes the placed lines re-indented in a style, with the trailing
 // blanks and line ends it asks for, telling a check that follows the text
-// as it is written about the whole lines written.
+// as it is written about the whole lines written, and marking, if asked,
+// where each line of `source` was written.
 class IndentWriter : public LineSink {
  public:
-  IndentWriter(const Style& style, const Allowance& allowance, LineBreaks breaks, std::string& out,
-               ConcurrentBlankCheck* check)
-      : style_(style),
+  IndentWriter(std::string_view source, const Style& style, const Allowance& allowance, LineBreaks breaks,
+               std::string& out, ConcurrentBlankCheck* check, std::vector<LineMark>* marks)
+      : source_(source),
+        style_(style),
         allowance_(allowance),
         breaks_(breaks),
         holdEnds_(allowance.finalNewline == FinalNewline::kRemove),
         out_(out),
-        check_(check) {}
+        check_(check),
+        marks_(marks) {}
 
   void verbatim(std::string_view bytes) override {
+    if (bytes.empty()) return;
     if (!allowance_.lineEnd && !holdEnds_) {
+      mark(bytes);
       makeRoom(bytes.size());
       out_.append(bytes);
       return;
     }
     while (!bytes.empty()) {
+      mark(bytes);
       const SourceLine line = takeLine(bytes, breaks_);
       appendText(line.text);
       appendEnd(line.end);
@@ -49,6 +55,7 @@ class IndentWriter : public LineSink {
   }
 
   void blank(const SourceLine& line) override {
+    mark(line.text);
     if (allowance_.trailingBlanks != TrailingBlanks::kTrim) appendText(line.text);
     appendEnd(line.end);
     tellCheck();
@@ -65,6 +72,7 @@ class IndentWriter : public LineSink {
         const std::size_t columns = indentColumns(lines[i].text, style_.tabWidth);
         at += columns > firstColumns ? columns - firstColumns : style_.indentWidth;
       }
+      mark(lines[i].text);
       write(lines[i], at);
     }
     tellCheck();
@@ -82,6 +90,13 @@ class IndentWriter : public LineSink {
   }
 
  private:
+  // Marks that the source from `rest` on is written from here on: after
+  // the line ends held back, which text that follows brings out.
+  void mark(std::string_view rest) {
+    if (marks_ == nullptr) return;
+    marks_->push_back({static_cast<std::size_t>(rest.data() - source_.data()), out_.size() + held_.size()});
+  }
+
   // The buffer a check follows must not move: before text would outgrow
   // it, the check stops, and takes up the rest once the text is whole.
   void makeRoom(std::size_t bytes) {
@@ -144,6 +159,7 @@ class IndentWriter : public LineSink {
     }
   }
 
+  std::string_view source_;
   const Style& style_;
   const Allowance& allowance_;
   LineBreaks breaks_;
@@ -151,6 +167,7 @@ class IndentWriter : public LineSink {
   std::string held_;
   std::string& out_;
   ConcurrentBlankCheck* check_;
+  std::vector<LineMark>* marks_;
   std::size_t told_ = 0;
 };
 
@@ -182,8 +199,9 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
   return result;
 }
 
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result) {
+void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result, LineMarks marks) {
   result.text.clear();
+  result.marks.clear();
   result.faults.clear();
   result.internalError = false;
   result.lineEndFault.reset();
@@ -214,24 +232,28 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
       // without threads): the check runs on this one when the text is done.
     }
   }
-  IndentWriter writer(style, allowance, breaks, result.text, concurrent ? &*concurrent : nullptr);
+  IndentWriter writer(source, style, allowance, breaks, result.text, concurrent ? &*concurrent : nullptr,
+                      marks == LineMarks::kKept ? &result.marks : nullptr);
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
   result.faults = placeSource(source, writer, !force);
   BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source, allowance);
   if (!result.faults.empty() && !force) {
     result.text.assign(source);
+    result.marks.clear();
     return;
   }
   writer.finish();
   result.lineEndFault = lineEndFaultOfWritten(result.text, writtenBreaksOf(allowance, breaks));
   if (result.lineEndFault) {
     result.text.assign(source);
+    result.marks.clear();
     return;
   }
   check.advance(result.text, true);
   if (!check.holds()) {
     result.text.assign(source);
+    result.marks.clear();
     result.internalError = true;
   }
 }

@@ -6,6 +6,7 @@
 #ifndef VBINDENT_VBFMT_INDENT_H_
 #define VBINDENT_VBFMT_INDENT_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,19 @@
 #include "vbfmt/check.h"
 #include "vbfmt/grammar.h"
 #include "vbfmt/style.h"
+
+// Where a line of the source starts, and where what was written for it
+// starts in the formatted text: between two of them lie one line's bytes
+// in each text, so a line changed is one whose bytes differ.
+struct LineMark {
+  std::size_t source = 0;
+  std::size_t text = 0;
+
+  bool operator==(const LineMark&) const = default;
+};
+
+// Whether formatSource marks where each line was written.
+enum class LineMarks : bool { kOmitted, kKept };
 
 struct FormatResult {
   std::string text;            // the formatted source, or the source as it was
@@ -24,6 +38,11 @@ struct FormatResult {
   // end the line once the last LF of the text went with the line ends at
   // its end; `text` is then the source, whatever `force` says.
   std::optional<Fault> lineEndFault;
+  // With LineMarks::kKept and `text` formatted: one for each line of the
+  // source, and for each part the writer left whole (a byte order mark, a
+  // designer header whose line ends stay), in order; a mark past the end of
+  // the text stands at its end. Empty otherwise.
+  std::vector<LineMark> marks;
 };
 
 // The line-end fault of FormatResult that `source` has before anything is
@@ -42,6 +61,8 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
 
 // The same into `result`, whose text keeps the room it has: a caller that
 // formats many files saves allocating it each time.
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result);
+// With LineMarks::kKept, it also marks where each line was written.
+void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result,
+                  LineMarks marks = LineMarks::kOmitted);
 
 #endif  // VBINDENT_VBFMT_INDENT_H_
