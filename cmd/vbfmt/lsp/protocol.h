@@ -7,6 +7,8 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -74,17 +76,47 @@ Json rangeJson(Position start, Position end);
 // are, so that every message the server sends reads alike.
 // A large reply (edits, folding ranges, symbols) is written straight into
 // it, a few dozen bytes a value, where a tree of nlohmann's values first
-// would take a kilobyte an edit.
+// would take a kilobyte an edit. The writer asks for room before each
+// value or string and then puts its bytes without a check each (see the
+// specializations below): a megabyte of edits' text costs a few
+// instructions a byte, not a call to push_back.
 class JsonText {
  public:
   using Ch = char;
-  void Put(char c) { text_.push_back(c); }
+  void Put(char c) {
+    Reserve(1);
+    PutUnsafe(c);
+  }
   void Flush() {}
-  std::string take() { return std::move(text_); }
+
+  // Makes room for `count` more bytes, which PutUnsafe then puts.
+  void Reserve(std::size_t count) {
+    if (text_.size() - size_ < count) text_.resize(std::max(2 * text_.size(), size_ + count + kFirstRoom));
+  }
+  void PutUnsafe(char c) { text_[size_++] = c; }
+
+  std::string take() {
+    text_.resize(size_);
+    size_ = 0;
+    return std::move(text_);
+  }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kFirstRoom = 256;
+
+  std::string text_;  // the bytes put, then room
+  std::size_t size_ = 0;
 };
+
+template <>
+inline void rapidjson::PutReserve(JsonText& stream, std::size_t count) {
+  stream.Reserve(count);
+}
+
+template <>
+inline void rapidjson::PutUnsafe(JsonText& stream, char c) {
+  stream.PutUnsafe(c);
+}
 
 // Names the writer's stack of open arrays and objects, below.
 struct JsonLevels {};
