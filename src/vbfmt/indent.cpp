@@ -23,8 +23,10 @@ constexpr std::size_t kCheckStep = std::size_t{1} << 16;
 
 // Writes the placed lines re-indented in a style, with the trailing
 // blanks and line ends it asks for, telling a check that follows the text
-// as it is written about the whole lines written, and marking, if asked,
-// where each line of `source` was written.
+// as it is written about the whole lines written, and marking where each
+// line of `source` was written if `kMarked`: a writer that keeps no marks
+// has no test for them on each line.
+template <bool kMarked>
 class IndentWriter : public LineSink {
  public:
   IndentWriter(std::string_view source, const Style& style, const Allowance& allowance, LineBreaks breaks,
@@ -93,7 +95,7 @@ class IndentWriter : public LineSink {
   // Marks that the source from `rest` on is written from here on: after
   // the line ends held back, which text that follows brings out.
   void mark(std::string_view rest) {
-    if (marks_ == nullptr) return;
+    if constexpr (!kMarked) return;
     marks_->push_back({static_cast<std::size_t>(rest.data() - source_.data()), out_.size() + held_.size()});
   }
 
@@ -232,18 +234,28 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
       // without threads): the check runs on this one when the text is done.
     }
   }
-  IndentWriter writer(source, style, allowance, breaks, result.text, concurrent ? &*concurrent : nullptr,
-                      marks == LineMarks::kKept ? &result.marks : nullptr);
+  ConcurrentBlankCheck* const follower = concurrent ? &*concurrent : nullptr;
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
-  result.faults = placeSource(source, writer, !force);
+  const auto place = [&](auto& writer) { result.faults = placeSource(source, writer, !force); };
+  IndentWriter<true> marking(source, style, allowance, breaks, result.text, follower, &result.marks);
+  IndentWriter<false> plain(source, style, allowance, breaks, result.text, follower, nullptr);
+  if (marks == LineMarks::kKept) {
+    place(marking);
+  } else {
+    place(plain);
+  }
   BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source, allowance);
   if (!result.faults.empty() && !force) {
     result.text.assign(source);
     result.marks.clear();
     return;
   }
-  writer.finish();
+  if (marks == LineMarks::kKept) {
+    marking.finish();
+  } else {
+    plain.finish();
+  }
   result.lineEndFault = lineEndFaultOfWritten(result.text, writtenBreaksOf(allowance, breaks));
   if (result.lineEndFault) {
     result.text.assign(source);
