@@ -153,6 +153,10 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
       {"runs between lines that stay", lines(" a\n b\nc\n", 600), {}, 600},
       {"runs with CR LF line ends made LF", lines("a\r\nb\r\n", 600), {.endOfLine = EndOfLine::kLf}, 1},
       {"runs too close together join", lines("x\n y\n", 1500), {}, 1},
+      {"runs between blank lines whose line ends were held back",
+       "Sub A()\n" + lines("x\n\n", 1100) + "End Sub\n\n",
+       {.finalNewline = FinalNewline::kRemove},
+       1101},
   };
   for (const ChangesCase& c : cases) {
     FormatResult result;
@@ -179,17 +183,29 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
 }
 
 // Without marks asked for, the writer leaves none; where the source stays
-// as it was, there are none either.
+// as it was, there are none either; and it marks only what changed.
 TEST(ChangesOf, MarksOnlyWhereAskedAndFormatted) {
   FormatResult result;
   formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result);
   EXPECT_TRUE(result.marks.empty());
   formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result, LineMarks::kKept);
-  EXPECT_EQ(result.marks, (std::vector<LineMark>{{0, 0}, {8, 8}, {10, 14}}));
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
   formatSource("Sub A()\nx\n", Style{}, false, result, LineMarks::kKept);
   EXPECT_TRUE(result.marks.empty());
   formatSource("Sub A()\nx\n", Style{}, true, result, LineMarks::kKept);
-  EXPECT_EQ(result.marks, (std::vector<LineMark>{{0, 0}, {8, 8}}));
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
+  // Lines written as they stood need none: a line end added to the last
+  // line marks it alone.
+  formatSource("Sub A()\n    x\nEnd Sub", Style{.finalNewline = FinalNewline::kInsert}, false, result,
+               LineMarks::kKept);
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{14, 14}, {21, 22}}));
+  // Past 1,024 changed lines, the rest of their run is one part: the
+  // first 1,024 lines each alone, then lines 1,025 to 3,000.
+  const std::string many = "Sub A()\n" + lines("x\n", 3000) + "End Sub\n";
+  formatSource(many, Style{}, false, result, LineMarks::kKept);
+  ASSERT_EQ(result.marks.size(), 1026U);
+  EXPECT_EQ(result.marks[1024], (LineMark{8 + 1024 * 2, 8 + 1024 * 6}));
+  EXPECT_EQ(result.marks[1025], (LineMark{8 + 3000 * 2, 8 + 3000 * 6}));
 }
 
 struct TypingCase {

@@ -154,13 +154,10 @@ namespace vbfmt {
 
 namespace {
 
-// Past this many changed lines, each run of consecutive changed lines is
-// one change: an editor's reply then holds about the formatted text once,
-// not an object for each line.
-constexpr std::size_t kLinesChangedAlone = 1024;
-
-// The lines of a source and of what the writer wrote for each, from its
-// marks: line `i` lies between boundary `i` and boundary `i + 1`.
+// The parts of a source and of what the writer wrote for each, from its
+// marks: part `i` lies between boundary `i` and boundary `i + 1`. A part
+// that changed is one line, or past kLinesMarkedAlone of them, maybe a
+// run of lines.
 class MarkedLines {
  public:
   MarkedLines(std::string_view source, std::string_view formatted, std::span<const LineMark> marks)
@@ -212,7 +209,8 @@ void addLineEdits(EditList& edits, std::string_view old, std::string_view now) {
 
 std::vector<Change> changesOf(std::string_view source, std::string_view formatted, std::span<const LineMark> marks) {
   const MarkedLines lines(source, formatted, marks);
-  // The runs of consecutive changed lines, each [first, last + 1).
+  // The runs of consecutive changed parts, each [first, last + 1); while
+  // the changed parts are no more than kLinesMarkedAlone, each is a line.
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   std::size_t changedLines = 0;
   for (std::size_t i = 0; i < lines.count(); ++i) {
@@ -225,8 +223,11 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
     }
   }
   EditList edits(source, 0, source.size() + 1);
+  // Past that many changed lines, each run of consecutive changed lines is
+  // one change: an editor's reply then holds about the formatted text
+  // once, not an object for each line.
   for (const auto& [first, end] : runs) {
-    if (changedLines <= kLinesChangedAlone) {
+    if (changedLines <= kLinesMarkedAlone) {
       for (std::size_t i = first; i < end; ++i) {
         // Lines at the end that nothing was written for, line ends
         // dropped, go in one edit, as blankEdits makes it.

@@ -89,6 +89,10 @@ class IndentWriter : public LineSink {
     if (allowance_.finalEnd && !empty && !endsWithLineEnd(out_, writtenBreaksOf(allowance_, breaks_))) {
       out_.append(bytesOf(*allowance_.finalEnd));
     }
+    if constexpr (kMarked) {
+      if (open_) closeLine({source_.size(), out_.size()});
+      open_ = false;
+    }
   }
 
  private:
@@ -96,7 +100,34 @@ class IndentWriter : public LineSink {
   // the line ends held back, which text that follows brings out.
   void mark(std::string_view rest) {
     if constexpr (!kMarked) return;
-    marks_->push_back({static_cast<std::size_t>(rest.data() - source_.data()), out_.size() + held_.size()});
+    const LineMark here{static_cast<std::size_t>(rest.data() - source_.data()), out_.size() + held_.size()};
+    if (open_) closeLine(here);
+    open_ = true;
+    line_ = here;
+  }
+
+  // Ends the line that started at line_ at `end`: a line written as it
+  // stood needs no marks; one that changed is marked at both ends or, past
+  // kLinesMarkedAlone changed lines, joined to a changed line just before,
+  // so that a file whose every line changes keeps a thousand marks, not
+  // one a line. A line whose line end is held back is marked as it is:
+  // whether it changed shows once the text is whole.
+  void closeLine(LineMark end) {
+    const std::string_view written(out_);
+    const bool settled = end.text <= written.size();
+    if (settled && end.source - line_.source == end.text - line_.text &&
+        source_.substr(line_.source, end.source - line_.source) == written.substr(line_.text, end.text - line_.text)) {
+      return;
+    }
+    if (settled) ++changedLines_;
+    const bool follows = !marks_->empty() && marks_->back() == line_;
+    if (settled && follows && joinable_ && changedLines_ > kLinesMarkedAlone + 1) {
+      marks_->back() = end;
+      return;
+    }
+    if (!follows) marks_->push_back(line_);
+    marks_->push_back(end);
+    joinable_ = settled;
   }
 
   // The buffer a check follows must not move: before text would outgrow
@@ -170,6 +201,10 @@ class IndentWriter : public LineSink {
   std::string& out_;
   ConcurrentBlankCheck* check_;
   std::vector<LineMark>* marks_;
+  LineMark line_;  // where the line being written started, if open_
+  bool open_ = false;
+  std::size_t changedLines_ = 0;  // of those not held back
+  bool joinable_ = false;         // the last mark ends a changed line not held back
   std::size_t told_ = 0;
 };
 

@@ -17,8 +17,9 @@
 #include "vbfmt/style.h"
 
 // Where a line of the source starts, and where what was written for it
-// starts in the formatted text: between two of them lie one line's bytes
-// in each text, so a line changed is one whose bytes differ.
+// starts in the formatted text. Between two marks lie, in each text, the
+// bytes of one line that may have changed, of lines that did not, or,
+// past kLinesMarkedAlone changed lines, of a run of changed lines.
 struct LineMark {
   std::size_t source = 0;
   std::size_t text = 0;
@@ -26,8 +27,11 @@ struct LineMark {
   bool operator==(const LineMark&) const = default;
 };
 
-// Whether formatSource marks where each line was written.
+// Whether formatSource marks where the lines that changed were written.
 enum class LineMarks : bool { kOmitted, kKept };
+
+// The changed lines the writer marks one by one; past them, it marks runs.
+inline constexpr std::size_t kLinesMarkedAlone = 1024;
 
 struct FormatResult {
   std::string text;            // the formatted source, or the source as it was
@@ -38,10 +42,11 @@ struct FormatResult {
   // end the line once the last LF of the text went with the line ends at
   // its end; `text` is then the source, whatever `force` says.
   std::optional<Fault> lineEndFault;
-  // With LineMarks::kKept and `text` formatted: one for each line of the
-  // source, and for each part the writer left whole (a byte order mark, a
-  // designer header whose line ends stay), in order; a mark past the end of
-  // the text stands at its end. Empty otherwise.
+  // With LineMarks::kKept and `text` formatted: the marks at both ends of
+  // each line that changed, or that ends in line ends held back where the
+  // file's last ones go, in order; the lines before the first, between
+  // the others and after the last were written as they stood. A mark past
+  // the end of the text stands at its end. Empty otherwise.
   std::vector<LineMark> marks;
 };
 
