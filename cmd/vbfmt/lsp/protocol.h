@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -89,23 +90,35 @@ class JsonText {
   }
   void Flush() {}
 
-  // Makes room for `count` more bytes, which PutUnsafe then puts.
+  // Makes room for `count` more bytes, which PutUnsafe then puts. The
+  // writer asks for six times a string's size, room for every byte
+  // escaped: room not written to is left untouched, so it costs no memory.
   void Reserve(std::size_t count) {
-    if (text_.size() - size_ < count) text_.resize(std::max(2 * text_.size(), size_ + count + kFirstRoom));
+    if (room_ - size_ < count) grow(count);
   }
-  void PutUnsafe(char c) { text_[size_++] = c; }
+  void PutUnsafe(char c) { bytes_[size_++] = c; }
 
   std::string take() {
-    text_.resize(size_);
+    std::string text(bytes_.get(), size_);
+    bytes_.reset();
     size_ = 0;
-    return std::move(text_);
+    room_ = 0;
+    return text;
   }
 
  private:
   static constexpr std::size_t kFirstRoom = 256;
 
-  std::string text_;  // the bytes put, then room
+  void grow(std::size_t count) {
+    room_ = std::max(2 * room_, size_ + count + kFirstRoom);
+    auto bytes = std::make_unique_for_overwrite<char[]>(room_);
+    std::copy_n(bytes_.get(), size_, bytes.get());
+    bytes_ = std::move(bytes);
+  }
+
+  std::unique_ptr<char[]> bytes_;  // the bytes put, then room
   std::size_t size_ = 0;
+  std::size_t room_ = 0;
 };
 
 template <>
