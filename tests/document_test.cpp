@@ -325,6 +325,57 @@ TEST(FormatFile, DiagnosticsOfEachKind) {
   }
 }
 
+// The changes formatFile lists when asked, made to the source, give the
+// text it formatted; it lists none unless asked, and none where it left
+// the source as it was. One outcome serves all, as the server's would.
+TEST(FormatFile, ChangesListedWhenAskedGiveTheText) {
+  const struct {
+    const char* name;
+    Settings settings;
+    std::string source;
+    bool force = false;
+    bool formatted = true;
+  } cases[] = {
+      {"CR LF lines re-indented", {}, "Sub A()\r\n  x = 1  \r\n\tIf a Then\r\ny\r\nEnd If\r\nEnd Sub\r\n"},
+      {"CR LF made LF", {.endOfLine = EndOfLine::kLf}, "Sub A()\r\nx\r\nEnd Sub\r\n"},
+      {"a byte order mark", {}, "\xEF\xBB\xBF  Sub A()\nx\nEnd Sub\n"},
+      {"a designer header",
+       {.endOfLine = EndOfLine::kLf},
+       "VERSION 5.00\r\nBegin VB.Form F\r\n   Caption = 1\r\nEnd\r\nSub A()\r\nx\r\nEnd Sub\r\n"},
+      {"line ends dropped at the end", {.finalNewline = FinalNewline::kRemove}, "Sub A()\nx\nEnd Sub\n\n  \n"},
+      {"a final line end added", {.finalNewline = FinalNewline::kInsert}, "Sub A()\nx\nEnd Sub"},
+      {"the file's own style kept", {.keepFileStyle = true}, "Sub A()\n  x  \n  If a Then\ny\n  End If\nEnd Sub\n"},
+      {"non-ASCII text", {}, "Sub A()\nx = \"\xC3\xA9\xF0\x9F\x98\x80\"  \nEnd Sub\n"},
+      {"an empty file", {.finalNewline = FinalNewline::kInsert}, ""},
+      {"blocks that do not balance, forced", {}, "Sub A()\nx  \n", true},
+      {"blocks that do not balance: the source stays", {}, "Sub A()\nx  \n", false, false},
+      {"a line-end conflict: the source stays",
+       {.endOfLine = EndOfLine::kLf},
+       "Sub A()\nx\r\r\nEnd Sub\n",
+       true,
+       false},
+      {"text in UTF-16: the source stays", {}, std::string("S\0u\0b\0\n\0", 8), true, false},
+  };
+  vbfmt::Outcome outcome;
+  for (const auto& c : cases) {
+    vbfmt::formatFile(c.source, c.settings, c.force, outcome);
+    EXPECT_TRUE(outcome.changes.empty()) << c.name;
+    const std::string text = outcome.text;
+    vbfmt::formatFile(c.source, c.settings, c.force, outcome, vbfmt::Changes::kListed);
+    EXPECT_EQ(outcome.text, text) << c.name;
+    EXPECT_EQ(outcome.formatted, c.formatted) << c.name;
+    std::string applied;
+    std::size_t at = 0;
+    for (const vbfmt::Change& change : outcome.changes) {
+      applied.append(c.source, at, change.begin - at).append(outcome.text, change.from, change.to - change.from);
+      at = change.end;
+    }
+    applied.append(c.source, at);
+    EXPECT_EQ(applied, c.formatted ? outcome.text : c.source) << c.name;
+    EXPECT_EQ(outcome.changes.empty(), outcome.text == c.source) << c.name;
+  }
+}
+
 // What an editor shows as the text is typed: the same words as
 // formatFile, a line-end conflict among the block faults in line order,
 // without the text written.

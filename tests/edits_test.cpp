@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vbfmt/indent.h"
 #include "vbfmt/typing.h"
 
 namespace {
@@ -81,6 +82,130 @@ TEST(BlankEdits, NothingForTextsThatDifferInMore) {
       {"x\n", "y\n"}, {"x\n", "x\ny\n"}, {"x = 1\n", "x  = 1\n"}, {"x\ny\n", "x\n"}, {"ab\n", "a b\n"},
   };
   for (const auto& [source, formatted] : cases) EXPECT_FALSE(blankEdits(source, formatted).has_value()) << source;
+}
+
+// The source with `changes` made, each taking its text from `formatted`.
+std::string appliedChanges(std::string_view source, std::string_view formatted,
+                           const std::vector<vbfmt::Change>& changes) {
+  std::string text;
+  std::size_t at = 0;
+  for (const vbfmt::Change& change : changes) {
+    EXPECT_LE(at, change.begin);
+    EXPECT_LE(change.begin, change.end);
+    text.append(source.substr(at, change.begin - at)).append(formatted.substr(change.from, change.to - change.from));
+    at = change.end;
+  }
+  return text.append(source.substr(at));
+}
+
+bool splitsCrLf(std::string_view text, std::size_t at) {
+  return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
+}
+
+std::string lines(std::string_view line, std::size_t times) { return repeated(line, times); }
+
+const std::string kDesigner =
+    "VERSION 5.00\r\nBegin VB.Form Form1\r\n   Caption         =   \"Form1\"\r\nEnd\r\n"
+    "Attribute VB_Name = \"Form1\"\r\n";
+
+struct ChangesCase {
+  const char* name;
+  std::string source;
+  Style style = {};
+  // How many changes there are: 1,024 changed lines or fewer give the
+  // edits of blankEdits; -1 says so. More give one a run, or fewer.
+  long changes = -1;
+};
+
+// The writer marks where it wrote each line, and the changes read from
+// the marks, made to the source, give the formatted text: the edits of
+// blankEdits while few lines change, a change for each run of changed
+// lines past that, joined once they come too close together.
+TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
+  const ChangesCase cases[] = {
+      {"nothing changes", "Sub A()\n    x\nEnd Sub\n", {}, 0},
+      {"an empty file", "", {}, 0},
+      {"an empty file with a final line end asked for", "", {.finalNewline = FinalNewline::kInsert}, 0},
+      {"lines indented and trailing blanks trimmed",
+       "Sub A()\nx = 1  \r\n  \n\t\tIf a Then\n      y\n  End If\nEnd Sub"},
+      {"CR LF made LF", "Sub A()\r\nx\r\nEnd Sub\r\n", {.endOfLine = EndOfLine::kLf}},
+      {"LF made CR LF", "Sub A()\nx\nEnd Sub\n", {.endOfLine = EndOfLine::kCrLf}},
+      {"lone CRs made LF", "Sub A()\rx\rEnd Sub\r", {.endOfLine = EndOfLine::kLf}},
+      {"a file of lone CRs", "Sub A()\r  x  \rEnd Sub\r"},
+      {"a byte order mark before the first line's blanks", "\xEF\xBB\xBF  x = 1\r\n"},
+      {"a byte order mark alone", "\xEF\xBB\xBF"},
+      {"a byte order mark, line ends changed",
+       "\xEF\xBB\xBFSub A()\r\nx\r\nEnd Sub\r\n",
+       {.endOfLine = EndOfLine::kLf}},
+      {"a designer header kept whole", kDesigner + "Sub A()\r\nx\r\nEnd Sub\r\n"},
+      {"a designer header, its line ends changed",
+       "\xEF\xBB\xBF" + kDesigner + "Sub A()\r\nx  \r\nEnd Sub\r\n",
+       {.endOfLine = EndOfLine::kLf}},
+      {"a final line end added", "Sub A()\nx\nEnd Sub", {.finalNewline = FinalNewline::kInsert}},
+      {"line ends dropped at the end", "Sub A()\nx\nEnd Sub\n\n\n", {.finalNewline = FinalNewline::kRemove}},
+      {"blank lines held back, then text", "Sub A()\n  \n\nx\nEnd Sub\n\n", {.finalNewline = FinalNewline::kRemove}},
+      {"blank lines with blanks at the end, kept", "x\n  \n \n", {.trailingBlanks = TrailingBlanks::kKeep}},
+      {"text outside the BMP and accented letters", "Sub A()\nx = \"\xF0\x9F\x98\x80\" ' \xC3\xA9  \nEnd Sub\n"},
+      {"a CR that is text keeps its blanks", "Sub A()\na\r  \nEnd Sub\n"},
+      {"a continued line", "Sub A()\nx = a + _\n  b\nEnd Sub\n"},
+      {"as many changed lines as still go alone", "Sub A()\n" + lines("x\n", 1024) + "End Sub\n"},
+      {"past that, one change for the run", "Sub A()\n" + lines("x\n", 1025) + "End Sub\n", {}, 1},
+      {"runs between lines that stay", lines(" a\n b\nc\n", 600), {}, 600},
+      {"runs with CR LF line ends made LF", lines("a\r\nb\r\n", 600), {.endOfLine = EndOfLine::kLf}, 1},
+      {"runs too close together join", lines("x\n y\n", 1500), {}, 1},
+      {"runs between blank lines whose line ends were held back",
+       "Sub A()\n" + lines("x\n\n", 1100) + "End Sub\n\n",
+       {.finalNewline = FinalNewline::kRemove},
+       1101},
+  };
+  for (const ChangesCase& c : cases) {
+    FormatResult result;
+    formatSource(c.source, c.style, false, result, LineMarks::kKept);
+    ASSERT_TRUE(result.faults.empty() && !result.lineEndFault && !result.internalError) << c.name;
+    const std::vector<vbfmt::Change> changes = vbfmt::changesOf(c.source, result.text, result.marks);
+    EXPECT_EQ(appliedChanges(c.source, result.text, changes), result.text) << c.name;
+    for (const vbfmt::Change& change : changes) {
+      EXPECT_FALSE(splitsCrLf(c.source, change.begin) || splitsCrLf(c.source, change.end)) << c.name;
+    }
+    if (c.changes >= 0) {
+      EXPECT_EQ(changes.size(), static_cast<std::size_t>(c.changes)) << c.name;
+      continue;
+    }
+    const std::optional<std::vector<Edit>> edits = blankEdits(c.source, result.text);
+    ASSERT_TRUE(edits.has_value()) << c.name;
+    std::vector<vbfmt::Change> expected;
+    for (const Edit& edit : *edits) {
+      const auto from = static_cast<std::size_t>(edit.text.data() - result.text.data());
+      expected.push_back({edit.begin, edit.end, from, from + edit.text.size()});
+    }
+    EXPECT_EQ(changes, expected) << c.name;
+  }
+}
+
+// Without marks asked for, the writer leaves none; where the source stays
+// as it was, there are none either; and it marks only what changed.
+TEST(ChangesOf, MarksOnlyWhereAskedAndFormatted) {
+  FormatResult result;
+  formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result);
+  EXPECT_TRUE(result.marks.empty());
+  formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result, LineMarks::kKept);
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
+  formatSource("Sub A()\nx\n", Style{}, false, result, LineMarks::kKept);
+  EXPECT_TRUE(result.marks.empty());
+  formatSource("Sub A()\nx\n", Style{}, true, result, LineMarks::kKept);
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
+  // Lines written as they stood need none: a line end added to the last
+  // line marks it alone.
+  formatSource("Sub A()\n    x\nEnd Sub", Style{.finalNewline = FinalNewline::kInsert}, false, result,
+               LineMarks::kKept);
+  EXPECT_EQ(result.marks, (std::vector<LineMark>{{14, 14}, {21, 22}}));
+  // Past 1,024 changed lines, the rest of their run is one part: the
+  // first 1,024 lines each alone, then lines 1,025 to 3,000.
+  const std::string many = "Sub A()\n" + lines("x\n", 3000) + "End Sub\n";
+  formatSource(many, Style{}, false, result, LineMarks::kKept);
+  ASSERT_EQ(result.marks.size(), 1026U);
+  EXPECT_EQ(result.marks[1024], (LineMark{8 + 1024 * 2, 8 + 1024 * 6}));
+  EXPECT_EQ(result.marks[1025], (LineMark{8 + 3000 * 2, 8 + 3000 * 6}));
 }
 
 struct TypingCase {

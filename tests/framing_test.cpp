@@ -1,15 +1,19 @@
 // The language server's framing, case by case: header lines, bodies of
 // Content-Length bytes, and every way a client's stream can be wrong,
-// whether its bytes come at once, one by one or in small pieces.
+// whether its bytes come at once, one by one or in small pieces; and the
+// text replies are written into, read back.
 #include "lsp/framing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lsp/protocol.h"
 
 namespace {
 
@@ -132,6 +136,39 @@ TEST(FramingTest, CutsStreamsIntoBodies) {
 TEST(FramingTest, FramedMessagesReadBack) {
   for (const std::string body : {"", "{}", "{\"a\":\"\xC3\xA9\r\n\"}", "Content-Length: 3\r\n\r\n"}) {
     EXPECT_EQ(readInPieces(framedMessage(body) + framedMessage(body), 3), (Read{{message(body), message(body)}}));
+  }
+}
+
+// Replies are written into JsonText, which makes room as the writer asks
+// for it: strings short and long, past the first room and past each time
+// it doubles, with bytes to escape and text outside the ASCII range, read
+// back as they were written.
+TEST(JsonTextTest, WritesWhatReadsBack) {
+  const std::string lineOfText = "    x = \"\xC3\xA9\xF0\x9F\x98\x80\"\t' \\ note\r\n";
+  std::string longText;
+  while (longText.size() < 100000) longText += lineOfText;
+  const std::vector<std::string> cases = {
+      "", "x", std::string(255, ' '), std::string(257, ' '), lineOfText, std::string("\x01\x1F", 2), longText,
+  };
+  for (const std::string& text : cases) {
+    JsonText out;
+    JsonWriter writer(out);
+    writer.StartArray();
+    for (std::size_t i = 0; i < 3; ++i) {
+      writer.StartObject();
+      writer.Key("newText");
+      writeString(writer, text);
+      writer.Key("range");
+      writeRange(writer, {i, text.size()}, {i + 1, 0});
+      writer.EndObject();
+    }
+    writer.EndArray();
+    const Json read = Json::parse(out.take());
+    ASSERT_EQ(read.size(), 3U) << text.size();
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(read[i]["newText"], text) << text.size();
+      EXPECT_EQ(read[i]["range"], rangeJson({i, text.size()}, {i + 1, 0})) << text.size();
+    }
   }
 }
 

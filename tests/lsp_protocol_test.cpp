@@ -503,6 +503,31 @@ TEST_F(LspSessionTest, PositionsInUtf16AndUtf8) {
   for (const Session& session : sessions) check(session);
 }
 
+// Where more than 1,024 lines change, each run of changed lines is one
+// edit, less what it starts and ends with unchanged; it ends after text
+// outside the ASCII range, counted as the client counts characters.
+TEST_F(LspSessionTest, FormattingManyLinesGivesAnEditForEachRun) {
+  std::string module = "Sub A()\n";
+  std::string newText;
+  for (int i = 0; i < 1100; ++i) {
+    module += "x\n";
+    newText += "    x\n";
+  }
+  module += "y = \"\xF0\x9F\x98\x80\xC3\xA9\"  \nEnd Sub\n";
+  newText += "    y = \"\xF0\x9F\x98\x80\xC3\xA9\"";
+  const Session sessions[] = {
+      {"UTF-16: the line's blanks end at character 11",
+       {initialize(), open(module), formatting(1)},
+       {initialized(), published(), result(1, edits({edit(range(1, 0, 1101, 11), newText.c_str())}))},
+       1},
+      {"UTF-8: at byte 14",
+       {initialize({{"general", {{"positionEncodings", Json::array({"utf-8"})}}}}), open(module), formatting(1)},
+       {initialized(), published(), result(1, edits({edit(range(1, 0, 1101, 14), newText.c_str())}))},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
 TEST_F(LspSessionTest, Outline) {
   const std::string text =
       "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1\nEND\nAttribute VB_Name = \"C\"\n"  // 0-4

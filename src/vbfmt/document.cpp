@@ -37,8 +37,9 @@ Diagnostic internalError() {
 
 }  // namespace
 
-void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome) {
+void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome, Changes changes) {
   outcome.diagnostics.clear();
+  outcome.changes.clear();
   std::string refusal = unsupportedEncodingReason(source);
   if (!refusal.empty()) {
     outcome.text.assign(source);
@@ -49,17 +50,19 @@ void formatFile(std::string_view source, const Settings& settings, bool force, O
   // The pass writes into the outcome's own text, so its room is kept.
   FormatResult result;
   result.text.swap(outcome.text);
-  formatSource(source, documentStyle(source, settings), force, result);
+  formatSource(source, documentStyle(source, settings), force, result,
+               changes == Changes::kListed ? LineMarks::kKept : LineMarks::kOmitted);
   outcome.text.swap(result.text);
   for (Fault& fault : result.faults) outcome.diagnostics.push_back(blockFault(std::move(fault)));
   if (result.lineEndFault) outcome.diagnostics.push_back(lineEndConflict(*result.lineEndFault));
   if (result.internalError) outcome.diagnostics.push_back(internalError());
   outcome.formatted = !result.lineEndFault && !result.internalError && (force || result.faults.empty());
+  if (outcome.formatted && changes == Changes::kListed) outcome.changes = changesOf(source, outcome.text, result.marks);
 }
 
-Outcome formatFile(std::string_view source, const Settings& settings, bool force) {
+Outcome formatFile(std::string_view source, const Settings& settings, bool force, Changes changes) {
   Outcome outcome;
-  formatFile(source, settings, force, outcome);
+  formatFile(source, settings, force, outcome, changes);
   return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vbfmt/edits.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/settings.h"
 
@@ -45,7 +46,16 @@ struct Outcome {
   // false if a diagnostic left the source as it was.
   bool formatted = false;
   std::vector<Diagnostic> diagnostics;  // block faults in line order, then the others
+  // Where formatFile was asked for them and `text` is the source
+  // formatted: what changed, line by line or by runs of changed lines, as
+  // the writer marked its lines while it wrote them (see changesOf). Empty
+  // otherwise.
+  std::vector<Change> changes;
 };
+
+// Whether formatFile lists the changes it made. An editor wants them; the
+// command line, which writes the whole text, does not pay for them.
+enum class Changes : bool { kOmitted, kListed };
 
 // Formats `source`, the bytes of a file, under `settings` into `outcome`,
 // whose text keeps the room it has: a caller that formats many files saves
@@ -53,8 +63,9 @@ struct Outcome {
 // whose CR would become part of a line end is not formatted, whatever
 // `force` says; blocks that do not balance leave the source as it was
 // unless `force` is set (see formatSource). Every reason is a diagnostic.
-void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome);
-Outcome formatFile(std::string_view source, const Settings& settings, bool force);
+void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome,
+                Changes changes = Changes::kOmitted);
+Outcome formatFile(std::string_view source, const Settings& settings, bool force, Changes changes = Changes::kOmitted);
 
 // The diagnostics an editor shows while `source` is typed, found without
 // writing the formatted text: the refusal of its encoding alone, or the

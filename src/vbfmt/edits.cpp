@@ -2,6 +2,7 @@
 #include "vbfmt/edits.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text.h"
 #include "vbfmt/lineend.h"
@@ -148,3 +149,107 @@ std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string
   edits.replace(oldRest, newRest);
   return edits.take();
 }
+
+namespace vbfmt {
+
+namespace {
+
+// The parts of a source and of what the writer wrote for each, from its
+// marks: part `i` lies between boundary `i` and boundary `i + 1`. A part
+// that changed is one line, or past kLinesMarkedAlone of them, maybe a
+// run of lines.
+class MarkedLines {
+ public:
+  MarkedLines(std::string_view source, std::string_view formatted, std::span<const LineMark> marks)
+      : source_(source), formatted_(formatted), marks_(marks) {}
+
+  std::size_t count() const { return marks_.size() + 1; }
+
+  // Where line `i` starts in both texts; boundary count() is where both
+  // end. A mark past the end of the formatted text, after line ends that
+  // were dropped, stands at its end.
+  LineMark boundary(std::size_t i) const {
+    if (i == 0) return {};
+    if (i > marks_.size()) return {source_.size(), formatted_.size()};
+    return {marks_[i - 1].source, std::min(marks_[i - 1].text, formatted_.size())};
+  }
+
+  std::string_view old(std::size_t i) const { return between(source_, boundary(i).source, boundary(i + 1).source); }
+  std::string_view now(std::size_t i) const { return between(formatted_, boundary(i).text, boundary(i + 1).text); }
+  bool changed(std::size_t i) const { return old(i) != now(i); }
+
+ private:
+  static std::string_view between(std::string_view text, std::size_t from, std::size_t to) {
+    return text.substr(from, to - from);
+  }
+
+  std::string_view source_;
+  std::string_view formatted_;
+  std::span<const LineMark> marks_;
+};
+
+// The edits of one changed line, `old` in the source and `now` as
+// written: of its leading blanks, and of its trailing blanks and line end.
+// Were there more (the writer breaking its promise, which the check after
+// it catches), the line is replaced whole.
+void addLineEdits(EditList& edits, std::string_view old, std::string_view now) {
+  const std::size_t oldLead = countLeadingBlanks(old);
+  const std::size_t newLead = countLeadingBlanks(now);
+  const std::size_t oldTail = oldLead + contentSize(old.substr(oldLead));
+  const std::size_t newTail = newLead + contentSize(now.substr(newLead));
+  if (old.substr(oldLead, oldTail - oldLead) != now.substr(newLead, newTail - newLead)) {
+    edits.replace(old, now);
+    return;
+  }
+  edits.replace(old.substr(0, oldLead), now.substr(0, newLead));
+  edits.replace(old.substr(oldTail), now.substr(newTail));
+}
+
+}  // namespace
+
+std::vector<Change> changesOf(std::string_view source, std::string_view formatted, std::span<const LineMark> marks) {
+  const MarkedLines lines(source, formatted, marks);
+  // The runs of consecutive changed parts, each [first, last + 1); while
+  // the changed parts are no more than kLinesMarkedAlone, each is a line.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t changedLines = 0;
+  for (std::size_t i = 0; i < lines.count(); ++i) {
+    if (!lines.changed(i)) continue;
+    ++changedLines;
+    if (!runs.empty() && runs.back().second == i) {
+      runs.back().second = i + 1;
+    } else {
+      runs.emplace_back(i, i + 1);
+    }
+  }
+  EditList edits(source, 0, source.size() + 1);
+  // Past that many changed lines, each run of consecutive changed lines is
+  // one change: an editor's reply then holds about the formatted text
+  // once, not an object for each line.
+  for (const auto& [first, end] : runs) {
+    if (changedLines <= kLinesMarkedAlone) {
+      for (std::size_t i = first; i < end; ++i) {
+        // Lines at the end that nothing was written for, line ends
+        // dropped, go in one edit, as blankEdits makes it.
+        if (lines.now(i).empty() && lines.boundary(i).text == formatted.size()) {
+          edits.replace(source.substr(lines.boundary(i).source), formatted.substr(formatted.size()));
+          break;
+        }
+        addLineEdits(edits, lines.old(i), lines.now(i));
+      }
+    } else {
+      const LineMark from = lines.boundary(first);
+      const LineMark to = lines.boundary(end);
+      edits.replace(source.substr(from.source, to.source - from.source),
+                    formatted.substr(from.text, to.text - from.text));
+    }
+  }
+  std::vector<Change> changes;
+  for (const Edit& edit : edits.take()) {
+    const auto from = static_cast<std::size_t>(edit.text.data() - formatted.data());
+    changes.push_back({edit.begin, edit.end, from, from + edit.text.size()});
+  }
+  return changes;
+}
+
+}  // namespace vbfmt

@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "vbfmt/indent.h"
 
 // The bytes [begin, end) of the source replaced by `text`.
 struct Edit {
@@ -37,5 +40,35 @@ std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string
 // texts are checked whole.
 std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
                                             std::size_t to);
+
+namespace vbfmt {
+
+// The bytes [begin, end) of a source replaced by the bytes [from, to) of
+// its formatted text: offsets, not views, so that an outcome that holds
+// both the text and its changes may move.
+struct Change {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t from = 0;
+  std::size_t to = 0;
+
+  bool operator==(const Change&) const = default;
+};
+
+// The changes that turn `source` into `formatted`, read from the marks the
+// writer left where each line was written (see LineMark): the texts are
+// not broken into lines again, and only a line whose bytes differ from
+// what was written for it is looked into. Where at most 1,024 lines
+// changed, they are the edits of blankEdits, as offsets. Past that, each
+// run of consecutive changed lines is one change, less what the run starts
+// and ends with in both texts, so that a document whose lines nearly all
+// change gives a few large changes and not two a line; and past one change
+// for each 32 bytes of the source and 1,024 more, changes fewer than 32
+// bytes apart are joined. No change begins or ends between the CR and the
+// LF of a line end. In order, not overlapping. `formatted` must be what
+// the writer wrote with those marks.
+std::vector<Change> changesOf(std::string_view source, std::string_view formatted, std::span<const LineMark> marks);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_EDITS_H_

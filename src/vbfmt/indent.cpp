@@ -23,25 +23,33 @@ constexpr std::size_t kCheckStep = std::size_t{1} << 16;
 
 // Writes the placed lines re-indented in a style, with the trailing
 // blanks and line ends it asks for, telling a check that follows the text
-// as it is written about the whole lines written.
+// as it is written about the whole lines written, and marking where each
+// line of `source` was written if `kMarked`: a writer that keeps no marks
+// has no test for them on each line.
+template <bool kMarked>
 class IndentWriter : public LineSink {
  public:
-  IndentWriter(const Style& style, const Allowance& allowance, LineBreaks breaks, std::string& out,
-               ConcurrentBlankCheck* check)
-      : style_(style),
+  IndentWriter(std::string_view source, const Style& style, const Allowance& allowance, LineBreaks breaks,
+               std::string& out, ConcurrentBlankCheck* check, std::vector<LineMark>* marks)
+      : source_(source),
+        style_(style),
         allowance_(allowance),
         breaks_(breaks),
         holdEnds_(allowance.finalNewline == FinalNewline::kRemove),
         out_(out),
-        check_(check) {}
+        check_(check),
+        marks_(marks) {}
 
   void verbatim(std::string_view bytes) override {
+    if (bytes.empty()) return;
     if (!allowance_.lineEnd && !holdEnds_) {
+      mark(bytes);
       makeRoom(bytes.size());
       out_.append(bytes);
       return;
     }
     while (!bytes.empty()) {
+      mark(bytes);
       const SourceLine line = takeLine(bytes, breaks_);
       appendText(line.text);
       appendEnd(line.end);
@@ -49,6 +57,7 @@ class IndentWriter : public LineSink {
   }
 
   void blank(const SourceLine& line) override {
+    mark(line.text);
     if (allowance_.trailingBlanks != TrailingBlanks::kTrim) appendText(line.text);
     appendEnd(line.end);
     tellCheck();
@@ -65,6 +74,7 @@ class IndentWriter : public LineSink {
         const std::size_t columns = indentColumns(lines[i].text, style_.tabWidth);
         at += columns > firstColumns ? columns - firstColumns : style_.indentWidth;
       }
+      mark(lines[i].text);
       write(lines[i], at);
     }
     tellCheck();
@@ -79,9 +89,47 @@ class IndentWriter : public LineSink {
     if (allowance_.finalEnd && !empty && !endsWithLineEnd(out_, writtenBreaksOf(allowance_, breaks_))) {
       out_.append(bytesOf(*allowance_.finalEnd));
     }
+    if constexpr (kMarked) {
+      if (open_) closeLine({source_.size(), out_.size()});
+      open_ = false;
+    }
   }
 
  private:
+  // Marks that the source from `rest` on is written from here on: after
+  // the line ends held back, which text that follows brings out.
+  void mark(std::string_view rest) {
+    if constexpr (!kMarked) return;
+    const LineMark here{static_cast<std::size_t>(rest.data() - source_.data()), out_.size() + held_.size()};
+    if (open_) closeLine(here);
+    open_ = true;
+    line_ = here;
+  }
+
+  // Ends the line that started at line_ at `end`: a line written as it
+  // stood needs no marks; one that changed is marked at both ends or, past
+  // kLinesMarkedAlone changed lines, joined to a changed line just before,
+  // so that a file whose every line changes keeps a thousand marks, not
+  // one a line. A line whose line end is held back is marked as it is:
+  // whether it changed shows once the text is whole.
+  void closeLine(LineMark end) {
+    const std::string_view written(out_);
+    const bool settled = end.text <= written.size();
+    if (settled && end.source - line_.source == end.text - line_.text &&
+        source_.substr(line_.source, end.source - line_.source) == written.substr(line_.text, end.text - line_.text)) {
+      return;
+    }
+    if (settled) ++changedLines_;
+    const bool follows = !marks_->empty() && marks_->back() == line_;
+    if (settled && follows && joinable_ && changedLines_ > kLinesMarkedAlone + 1) {
+      marks_->back() = end;
+      return;
+    }
+    if (!follows) marks_->push_back(line_);
+    marks_->push_back(end);
+    joinable_ = settled;
+  }
+
   // The buffer a check follows must not move: before text would outgrow
   // it, the check stops, and takes up the rest once the text is whole.
   void makeRoom(std::size_t bytes) {
@@ -144,6 +192,7 @@ class IndentWriter : public LineSink {
     }
   }
 
+  std::string_view source_;
   const Style& style_;
   const Allowance& allowance_;
   LineBreaks breaks_;
@@ -151,6 +200,11 @@ class IndentWriter : public LineSink {
   std::string held_;
   std::string& out_;
   ConcurrentBlankCheck* check_;
+  std::vector<LineMark>* marks_;
+  LineMark line_;  // where the line being written started, if open_
+  bool open_ = false;
+  std::size_t changedLines_ = 0;  // of those not held back
+  bool joinable_ = false;         // the last mark ends a changed line not held back
   std::size_t told_ = 0;
 };
 
@@ -182,8 +236,9 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
   return result;
 }
 
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result) {
+void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result, LineMarks marks) {
   result.text.clear();
+  result.marks.clear();
   result.faults.clear();
   result.internalError = false;
   result.lineEndFault.reset();
@@ -214,24 +269,38 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
       // without threads): the check runs on this one when the text is done.
     }
   }
-  IndentWriter writer(style, allowance, breaks, result.text, concurrent ? &*concurrent : nullptr);
+  ConcurrentBlankCheck* const follower = concurrent ? &*concurrent : nullptr;
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
-  result.faults = placeSource(source, writer, !force);
+  const auto place = [&](auto& writer) { result.faults = placeSource(source, writer, !force); };
+  IndentWriter<true> marking(source, style, allowance, breaks, result.text, follower, &result.marks);
+  IndentWriter<false> plain(source, style, allowance, breaks, result.text, follower, nullptr);
+  if (marks == LineMarks::kKept) {
+    place(marking);
+  } else {
+    place(plain);
+  }
   BlankCheck check = concurrent ? concurrent->stop() : BlankCheck(source, allowance);
   if (!result.faults.empty() && !force) {
     result.text.assign(source);
+    result.marks.clear();
     return;
   }
-  writer.finish();
+  if (marks == LineMarks::kKept) {
+    marking.finish();
+  } else {
+    plain.finish();
+  }
   result.lineEndFault = lineEndFaultOfWritten(result.text, writtenBreaksOf(allowance, breaks));
   if (result.lineEndFault) {
     result.text.assign(source);
+    result.marks.clear();
     return;
   }
   check.advance(result.text, true);
   if (!check.holds()) {
     result.text.assign(source);
+    result.marks.clear();
     result.internalError = true;
   }
 }

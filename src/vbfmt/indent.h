@@ -6,6 +6,7 @@
 #ifndef VBINDENT_VBFMT_INDENT_H_
 #define VBINDENT_VBFMT_INDENT_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,23 @@
 #include "vbfmt/check.h"
 #include "vbfmt/grammar.h"
 #include "vbfmt/style.h"
+
+// Where a line of the source starts, and where what was written for it
+// starts in the formatted text. Between two marks lie, in each text, the
+// bytes of one line that may have changed, of lines that did not, or,
+// past kLinesMarkedAlone changed lines, of a run of changed lines.
+struct LineMark {
+  std::size_t source = 0;
+  std::size_t text = 0;
+
+  bool operator==(const LineMark&) const = default;
+};
+
+// Whether formatSource marks where the lines that changed were written.
+enum class LineMarks : bool { kOmitted, kKept };
+
+// The changed lines the writer marks one by one; past them, it marks runs.
+inline constexpr std::size_t kLinesMarkedAlone = 1024;
 
 struct FormatResult {
   std::string text;            // the formatted source, or the source as it was
@@ -24,6 +42,12 @@ struct FormatResult {
   // end the line once the last LF of the text went with the line ends at
   // its end; `text` is then the source, whatever `force` says.
   std::optional<Fault> lineEndFault;
+  // With LineMarks::kKept and `text` formatted: the marks at both ends of
+  // each line that changed, or that ends in line ends held back where the
+  // file's last ones go, in order; the lines before the first, between
+  // the others and after the last were written as they stood. A mark past
+  // the end of the text stands at its end. Empty otherwise.
+  std::vector<LineMark> marks;
 };
 
 // The line-end fault of FormatResult that `source` has before anything is
@@ -42,6 +66,8 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
 
 // The same into `result`, whose text keeps the room it has: a caller that
 // formats many files saves allocating it each time.
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result);
+// With LineMarks::kKept, it also marks where each line was written.
+void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result,
+                  LineMarks marks = LineMarks::kOmitted);
 
 #endif  // VBINDENT_VBFMT_INDENT_H_

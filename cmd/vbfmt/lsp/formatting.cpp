@@ -35,11 +35,13 @@ void writeTextEdits(JsonWriter& out, const TextDocument& document, const std::ve
   out.EndArray();
 }
 
-// The document formatted, forced past faults or not. What vbfmt refuses
-// to format at all, the request refuses, in the library's words; block
-// faults leave edits out where they lie.
-vbfmt::Outcome formatted(const TextDocument& document, const Settings& settings, bool force) {
-  vbfmt::Outcome outcome = vbfmt::formatFile(document.text(), settings, force);
+// The document formatted, forced past faults or not, with the changes
+// the writer made if asked. What vbfmt refuses to format at all, the
+// request refuses, in the library's words; block faults leave edits out
+// where they lie.
+vbfmt::Outcome formatted(const TextDocument& document, const Settings& settings, bool force,
+                         vbfmt::Changes changes = vbfmt::Changes::kOmitted) {
+  vbfmt::Outcome outcome = vbfmt::formatFile(document.text(), settings, force, changes);
   for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
     switch (diagnostic.kind) {
       case vbfmt::DiagnosticKind::kBlockFault:
@@ -95,10 +97,16 @@ void reindent(const TextDocument& document, std::size_t start, std::string_view 
 
 void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
                           PositionEncoding encoding) {
-  const vbfmt::Outcome outcome = formatted(document, settings, false);
-  std::vector<Edit> changes;
-  if (outcome.formatted) changes = editsOf(document, outcome, 0, document.text().size() + 1);
-  writeTextEdits(out, document, changes, encoding);
+  // The writer lists what it changed as it writes: the text need not be
+  // compared with the document again.
+  const vbfmt::Outcome outcome = formatted(document, settings, false, vbfmt::Changes::kListed);
+  const std::string_view text = outcome.text;
+  std::vector<Edit> edits;
+  edits.reserve(outcome.changes.size());
+  for (const vbfmt::Change& change : outcome.changes) {
+    edits.push_back({change.begin, change.end, text.substr(change.from, change.to - change.from)});
+  }
+  writeTextEdits(out, document, edits, encoding);
 }
 
 void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings, Position start,

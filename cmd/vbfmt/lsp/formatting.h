@@ -8,9 +8,10 @@
 #include "vbfmt/settings.h"
 
 // Writes, as an array, the edits that format `document` as vbfmt formats
-// the file: one for each line's leading blanks and one for its trailing
-// blanks and line end, where they change, or fewer and larger where there
-// would be very many (see blankEdits). None if its blocks do not balance.
+// the file, as the writer marks them while it writes: one for each line's
+// leading blanks and one for its trailing blanks and line end, where they
+// change; where very many lines change, one for each run of changed lines
+// (see changesOf). None if its blocks do not balance.
 void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
                           PositionEncoding encoding);
 

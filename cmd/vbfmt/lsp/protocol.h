@@ -7,6 +7,9 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -74,17 +77,59 @@ Json rangeJson(Position start, Position end);
 // are, so that every message the server sends reads alike.
 // A large reply (edits, folding ranges, symbols) is written straight into
 // it, a few dozen bytes a value, where a tree of nlohmann's values first
-// would take a kilobyte an edit.
+// would take a kilobyte an edit. The writer asks for room before each
+// value or string and then puts its bytes without a check each (see the
+// specializations below): a megabyte of edits' text costs a few
+// instructions a byte, not a call to push_back.
 class JsonText {
  public:
   using Ch = char;
-  void Put(char c) { text_.push_back(c); }
+  void Put(char c) {
+    Reserve(1);
+    PutUnsafe(c);
+  }
   void Flush() {}
-  std::string take() { return std::move(text_); }
+
+  // Makes room for `count` more bytes, which PutUnsafe then puts. The
+  // writer asks for six times a string's size, room for every byte
+  // escaped: room not written to is left untouched, so it costs no memory.
+  void Reserve(std::size_t count) {
+    if (room_ - size_ < count) grow(count);
+  }
+  void PutUnsafe(char c) { bytes_[size_++] = c; }
+
+  std::string take() {
+    std::string text(bytes_.get(), size_);
+    bytes_.reset();
+    size_ = 0;
+    room_ = 0;
+    return text;
+  }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kFirstRoom = 256;
+
+  void grow(std::size_t count) {
+    room_ = std::max(2 * room_, size_ + count + kFirstRoom);
+    auto bytes = std::make_unique_for_overwrite<char[]>(room_);
+    std::copy_n(bytes_.get(), size_, bytes.get());
+    bytes_ = std::move(bytes);
+  }
+
+  std::unique_ptr<char[]> bytes_;  // the bytes put, then room
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
 };
+
+template <>
+inline void rapidjson::PutReserve(JsonText& stream, std::size_t count) {
+  stream.Reserve(count);
+}
+
+template <>
+inline void rapidjson::PutUnsafe(JsonText& stream, char c) {
+  stream.PutUnsafe(c);
+}
 
 // Names the writer's stack of open arrays and objects, below.
 struct JsonLevels {};
