@@ -2,8 +2,8 @@
 // values (nlohmann's), JSON written as it is made (RapidJSON's Writer), the
 // error codes of JSON-RPC and the protocol, the error a request ends with,
 // and positions and ranges as JSON.
-#ifndef VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
-#define VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+#ifndef VBINDENT_LSP_PROTOCOL_H_
+#define VBINDENT_LSP_PROTOCOL_H_
 
 #include <rapidjson/writer.h>
 
@@ -173,4 +173,4 @@ void writeJson(JsonWriter& out, const Json& value);
 void writeString(JsonWriter& out, std::string_view text);
 void writeRange(JsonWriter& out, Position start, Position end);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+#endif  // VBINDENT_LSP_PROTOCOL_H_

@@ -1,6 +1,6 @@
 // The files that the URIs of an editor's documents name.
-#ifndef VBINDENT_CMD_VBFMT_LSP_URI_H_
-#define VBINDENT_CMD_VBFMT_LSP_URI_H_
+#ifndef VBINDENT_LSP_URI_H_
+#define VBINDENT_LSP_URI_H_
 
 #include <optional>
 #include <string>
@@ -9,4 +9,4 @@
 // machine (on Windows, also one on a network share).
 std::optional<std::string> pathOfUri(const std::string& uri);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_URI_H_
+#endif  // VBINDENT_LSP_URI_H_

@@ -2,8 +2,8 @@
 // the editor's formatting options, the settings the client sends under the
 // .editorconfig key names, and the .editorconfig files above the document,
 // which win, so that the editor agrees with vbfmt --check.
-#ifndef VBINDENT_CMD_VBFMT_LSP_STYLE_H_
-#define VBINDENT_CMD_VBFMT_LSP_STYLE_H_
+#ifndef VBINDENT_LSP_STYLE_H_
+#define VBINDENT_LSP_STYLE_H_
 
 #include <optional>
 #include <string>
@@ -28,4 +28,4 @@ Settings requestSettings(const Json& options);
 // read or gives a value vbfmt cannot use.
 Settings documentSettings(const std::optional<std::string>& path, const Settings& client, const Settings& request);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_STYLE_H_
+#endif  // VBINDENT_LSP_STYLE_H_

@@ -1,7 +1,7 @@
 // Ways about a document: the ranges an editor folds and the outline of its
 // declarations, both from the library's outline of the block grammar.
-#ifndef VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
-#define VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
+#ifndef VBINDENT_LSP_NAVIGATION_H_
+#define VBINDENT_LSP_NAVIGATION_H_
 
 #include <cstddef>
 
@@ -20,4 +20,4 @@ void writeFoldingRanges(JsonWriter& out, const TextDocument& document);
 // and Enum with their members, Declare statements, events.
 void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, PositionEncoding encoding);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
+#endif  // VBINDENT_LSP_NAVIGATION_H_

@@ -1,7 +1,7 @@
 // Formatting for the editor: the whole document, a range of lines, and
 // the lines around a line end just typed, each as small text edits.
-#ifndef VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
-#define VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+#ifndef VBINDENT_LSP_FORMATTING_H_
+#define VBINDENT_LSP_FORMATTING_H_
 
 #include "lsp/document.h"
 #include "lsp/protocol.h"
@@ -27,4 +27,4 @@ void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, co
 // where its statement belongs, both from the lines above alone.
 Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+#endif  // VBINDENT_LSP_FORMATTING_H_

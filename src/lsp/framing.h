@@ -1,8 +1,8 @@
 // The base protocol of the Language Server Protocol: messages as header
 // lines, a blank line and a body of Content-Length bytes. Cuts a stream of
 // bytes into message bodies, and frames bodies to send.
-#ifndef VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
-#define VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
+#ifndef VBINDENT_LSP_FRAMING_H_
+#define VBINDENT_LSP_FRAMING_H_
 
 #include <cstddef>
 #include <string>
@@ -59,4 +59,4 @@ class MessageReader {
 // `body` framed as a message: its header, then the body.
 std::string framedMessage(std::string_view body);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
+#endif  // VBINDENT_LSP_FRAMING_H_

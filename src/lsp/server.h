@@ -1,7 +1,7 @@
 // The language server: the lifecycle of a session with one client, the
 // documents it has open, and which handler answers each message.
-#ifndef VBINDENT_CMD_VBFMT_LSP_SERVER_H_
-#define VBINDENT_CMD_VBFMT_LSP_SERVER_H_
+#ifndef VBINDENT_LSP_SERVER_H_
+#define VBINDENT_LSP_SERVER_H_
 
 #include <functional>
 #include <map>
@@ -68,4 +68,4 @@ class LanguageServer {
   std::map<std::string, OpenDocument, std::less<>> documents_;
 };
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_SERVER_H_
+#endif  // VBINDENT_LSP_SERVER_H_

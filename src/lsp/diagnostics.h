@@ -1,8 +1,8 @@
 // What vbfmt finds on a document's lines as diagnostics: each an error on
 // its line, in the words of the command line, a block fault pointing at
 // the line that opened the block it is about.
-#ifndef VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_
-#define VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_
+#ifndef VBINDENT_LSP_DIAGNOSTICS_H_
+#define VBINDENT_LSP_DIAGNOSTICS_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@
 Json diagnosticsOf(const TextDocument& document, const std::string& uri, const Settings& settings,
                    PositionEncoding encoding);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_DIAGNOSTICS_H_
+#endif  // VBINDENT_LSP_DIAGNOSTICS_H_
