@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     std::printf("inferred: indent %zu%s, case %s, procedure bodies %s, with %s, directives %s\n", style.indentWidth,
                 style.useTabs ? " (tabs)" : "", style.indentCase ? "indented" : "flat",
                 style.indentProcedureBody ? "indented" : "flat", style.indentWith ? "indented" : "flat",
-                std::string(nameOf(style.directives)).c_str());
+                std::string(directiveStyleName(style.directives)).c_str());
   }
 
   Tally restore;

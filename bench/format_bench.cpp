@@ -15,7 +15,7 @@ void BM_FormatCode(benchmark::State& state) {
   const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, false);
   for (auto _ : state) {
     std::string code = input;
-    formatCode(code, "    ");
+    vbindent::formatCode(code, "    ");
     benchmark::DoNotOptimize(code.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));

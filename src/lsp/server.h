@@ -50,7 +50,7 @@ class LanguageServer {
 
   OpenDocument& document(const Json& params);
   Position checkedPosition(const OpenDocument& document, const Json& position) const;
-  Settings settingsFor(const OpenDocument& document, const Json& params) const;
+  Settings openDocumentSettings(const OpenDocument& document, const Json& params) const;
   void publishDiagnostics(const std::string& uri, const OpenDocument& document);
   void readClientSettings(const Json& settings, Settings& into);
 

@@ -32,7 +32,7 @@ LineEnd kindOf(std::string_view end) {
   return end == "\r" ? LineEnd::kCr : LineEnd::kLf;
 }
 
-std::string_view nameOf(LineEnd end) { return kindInfo(end).name; }
+std::string_view lineEndName(LineEnd end) { return kindInfo(end).name; }
 
 std::optional<LineEnd> parseLineEnd(std::string_view name) {
   for (const Kind& kind : kKinds) {

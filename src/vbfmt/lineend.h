@@ -25,7 +25,7 @@ LineEnd kindOf(std::string_view end);
 
 // The name of a line end as .editorconfig's end_of_line gives it: lf,
 // crlf or cr; and the kind `name`, in lower case, names, if any.
-std::string_view nameOf(LineEnd end);
+std::string_view lineEndName(LineEnd end);
 std::optional<LineEnd> parseLineEnd(std::string_view name);
 
 // The name of a line end for people: LF, CR LF or CR.

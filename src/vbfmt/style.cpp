@@ -41,7 +41,7 @@ std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view nameOf(DirectiveStyle directives) {
+std::string_view directiveStyleName(DirectiveStyle directives) {
   for (const auto& [text, style] : kDirectiveStyles) {
     if (style == directives) return text;
   }

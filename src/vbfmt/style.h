@@ -74,7 +74,7 @@ void appendIndent(std::string& out, std::size_t columns, const Style& style);
 std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name);
 
 // The name of `directives`, as parseDirectiveStyle reads it.
-std::string_view nameOf(DirectiveStyle directives);
+std::string_view directiveStyleName(DirectiveStyle directives);
 
 // The line end every line is given under `endOfLine`, if one is.
 std::optional<LineEnd> lineEndOf(EndOfLine endOfLine);
