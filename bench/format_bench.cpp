@@ -9,6 +9,8 @@
 #include "vbfmt/indent.h"
 #include "vbindent/format.h"
 
+namespace vbfmt {
+
 namespace {
 
 void BM_FormatCode(benchmark::State& state) {
@@ -46,5 +48,7 @@ void BM_FormatSourceToLf(benchmark::State& state) {
 BENCHMARK(BM_FormatSourceToLf)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace vbfmt
 
 BENCHMARK_MAIN();

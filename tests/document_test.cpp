@@ -21,8 +21,6 @@ void PrintTo(const Diagnostic& diagnostic, std::ostream* out) {
        << "\", opened " << diagnostic.opened << "}";
 }
 
-}  // namespace vbfmt
-
 namespace {
 
 // A module as the Visual Basic editor leaves it: blank lines after an
@@ -417,3 +415,5 @@ TEST(FormatFile, DiagnosticsWhileTyping) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace vbfmt {
+
 namespace {
 
 TEST(LineBreaksOf, LoneCrsOnlyInAFileWithoutLf) {
@@ -97,3 +99,5 @@ TEST(LineEndNames, ReadBackAsTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

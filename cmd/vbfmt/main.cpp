@@ -34,6 +34,7 @@
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 
+namespace vbfmt {
 namespace {
 
 constexpr int kChanged = 1;
@@ -445,9 +446,10 @@ int vbfmtMain(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace vbfmt
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmtMain); }
+int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmt::vbfmtMain); }
 #else
-int main(int argc, char** argv) { return vbfmtMain(argc, argv); }
+int main(int argc, char** argv) { return vbfmt::vbfmtMain(argc, argv); }
 #endif

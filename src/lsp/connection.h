@@ -11,6 +11,8 @@
 #include "lsp/framing.h"
 #include "lsp/server.h"
 
+namespace vbfmt {
+
 class Connection {
  public:
   // `write` takes each framed message, in order.
@@ -31,5 +33,7 @@ class Connection {
   MessageReader reader_;
   LanguageServer server_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_CONNECTION_H_

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 enum class PositionEncoding { kUtf16, kUtf8 };
 
 struct Position {
@@ -101,5 +103,7 @@ class LfLines {
   char lineBreak_;  // the byte that ends a line
   std::vector<std::size_t> starts_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_DOCUMENT_H_

@@ -7,6 +7,8 @@
 #include "lsp/protocol.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // Writes, as an array, the edits that format `document` as vbfmt formats
 // the file, as the writer marks them while it writes: one for each line's
 // leading blanks and one for its trailing blanks and line end, where they
@@ -26,5 +28,7 @@ void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, co
 // line: the line before it re-indented, and the new line given the blanks
 // where its statement belongs, both from the lines above alone.
 Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_FORMATTING_H_

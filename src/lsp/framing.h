@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 // The largest body read, and the longest header: past them a message is
 // skipped, so that no input makes the server hold more.
 inline constexpr std::size_t kMaxMessageBody = std::size_t{64} << 20;
@@ -58,5 +60,7 @@ class MessageReader {
 
 // `body` framed as a message: its header, then the body.
 std::string framedMessage(std::string_view body);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_FRAMING_H_

@@ -13,6 +13,8 @@
 #include "lsp/navigation.h"
 #include "lsp/style.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Protocol messages nest a few levels; deeper JSON is not one, and is not
@@ -377,3 +379,5 @@ void LanguageServer::notify(const char* method, Json params) {
 void LanguageServer::log(int type, const std::string& message) {
   notify("window/logMessage", {{"type", type}, {"message", message}});
 }
+
+}  // namespace vbfmt

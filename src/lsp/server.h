@@ -13,6 +13,8 @@
 #include "lsp/protocol.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 class LanguageServer {
  public:
   // `send` takes each message body the server sends, in order.
@@ -67,5 +69,7 @@ class LanguageServer {
   Settings configuredSettings_;  // from workspace/didChangeConfiguration, over them
   std::map<std::string, OpenDocument, std::less<>> documents_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_SERVER_H_

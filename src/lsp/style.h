@@ -13,6 +13,8 @@
 #include "lsp/uri.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // Settings from a client's JSON: `settings` itself, or its member "vbfmt"
 // and that member's "style", whichever is the innermost object there,
 // holding .editorconfig keys with strings, numbers or booleans. Adds a
@@ -27,5 +29,7 @@ Settings requestSettings(const Json& options);
 // it say. Throws a RequestError (request failed) if one of those cannot be
 // read or gives a value vbfmt cannot use.
 Settings documentSettings(const std::optional<std::string>& path, const Settings& client, const Settings& request);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_STYLE_H_

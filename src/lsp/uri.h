@@ -5,8 +5,12 @@
 #include <optional>
 #include <string>
 
+namespace vbfmt {
+
 // The path of the file a "file:" URI names, if it names one on this
 // machine (on Windows, also one on a network share).
 std::optional<std::string> pathOfUri(const std::string& uri);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_LSP_URI_H_

@@ -9,6 +9,8 @@
 
 // ---- Statements ---------------------------------------------------------------
 
+namespace vbfmt {
+
 namespace {
 
 // Reads the words of a statement from its front, as keywords.
@@ -602,3 +604,5 @@ void BlockGrammar::finish() {
     faults_.push_back({firstUnreported_, std::to_string(unreported_) + " more faults, from this line on, not shown"});
   }
 }
+
+}  // namespace vbfmt

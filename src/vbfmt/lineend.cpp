@@ -6,6 +6,8 @@
 
 // ---- Kinds of line end ------------------------------------------------------
 
+namespace vbfmt {
+
 namespace {
 
 struct Kind {
@@ -108,3 +110,5 @@ std::size_t lineEndConflict(std::string_view text, LineBreaks breaks, std::optio
   }
   return 0;
 }
+
+}  // namespace vbfmt

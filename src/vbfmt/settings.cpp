@@ -9,6 +9,7 @@
 #include "common/text.h"
 
 namespace vbfmt {
+
 namespace {
 
 // ---- Reading values, given in lower case --------------------------------
@@ -373,8 +374,6 @@ std::string settingsUsage() {
   return usage;
 }
 
-}  // namespace vbfmt
-
 bool readSetting(std::string_view key, std::string_view value, Settings& settings) {
   const vbfmt::SettingInfo* setting = vbfmt::findSetting(key);
   if (setting == nullptr) return true;  // another tool's key
@@ -418,3 +417,5 @@ std::string editorConfigLines(const Style& style) {
   }
   return out;
 }
+
+}  // namespace vbfmt

@@ -14,6 +14,8 @@
 #include "vbfmt/grammar.h"
 #include "vbfmt/lineend.h"
 
+namespace vbfmt {
+
 // Where #If, #ElseIf, #Else and #End If lines and their arms go.
 enum class DirectiveStyle : unsigned char {
   kIndent,     // directives level with the code around them, arms a level in
@@ -81,5 +83,7 @@ std::optional<LineEnd> lineEndOf(EndOfLine endOfLine);
 
 // The end of line that gives every line `end`.
 EndOfLine endOfLineOf(LineEnd end);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_STYLE_H_
