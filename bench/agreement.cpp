@@ -39,6 +39,8 @@
 #include "vbfmt/scan.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 namespace {
 
 struct Tally {
@@ -216,7 +218,7 @@ void print(const char* what, const Tally& tally) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int agreementMain(int argc, char** argv) {
   bool verbose = false;
   bool infer = false;
   std::vector<char*> args;
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
     std::printf("inferred: indent %zu%s, case %s, procedure bodies %s, with %s, directives %s\n", style.indentWidth,
                 style.useTabs ? " (tabs)" : "", style.indentCase ? "indented" : "flat",
                 style.indentProcedureBody ? "indented" : "flat", style.indentWith ? "indented" : "flat",
-                std::string(nameOf(style.directives)).c_str());
+                std::string(directiveStyleName(style.directives)).c_str());
   }
 
   Tally restore;
@@ -296,3 +298,7 @@ int main(int argc, char** argv) {
               listedKeep.files, listedKeep.blanksAlone);
   return 0;
 }
+
+}  // namespace vbfmt
+
+int main(int argc, char** argv) { return vbfmt::agreementMain(argc, argv); }

@@ -9,13 +9,15 @@
 #include "vbfmt/indent.h"
 #include "vbindent/format.h"
 
+namespace vbfmt {
+
 namespace {
 
 void BM_FormatCode(benchmark::State& state) {
   const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, false);
   for (auto _ : state) {
     std::string code = input;
-    formatCode(code, "    ");
+    vbindent::formatCode(code, "    ");
     benchmark::DoNotOptimize(code.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
@@ -46,5 +48,7 @@ void BM_FormatSourceToLf(benchmark::State& state) {
 BENCHMARK(BM_FormatSourceToLf)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace vbfmt
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 
 #include "history/casing.h"
 
+namespace vbfmt {
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "giving the case back again changed more");
   return 0;
 }
+
+}  // namespace vbfmt

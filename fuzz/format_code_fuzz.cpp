@@ -61,7 +61,7 @@ void checkIndentation(std::string_view line) {
 }
 
 std::string formatted(std::string code) {
-  formatCode(code, kUnit);
+  vbindent::formatCode(code, kUnit);
   return code;
 }
 
@@ -79,18 +79,18 @@ std::string formattedLineByLine(const std::string& code) {
   std::string text;
   int level = 0;
   bool continuation = false;
-  splitToLines(code, [&](std::string_view line) {
-    const int mark = formatAndMarkLine(line, text);
+  vbindent::splitToLines(code, [&](std::string_view line) {
+    const int mark = vbindent::formatAndMarkLine(line, text);
     int indent = level;
-    if ((mark & kKindMask) == kClosesBlock) indent = --level;
-    if ((mark & kKindMask) == kMiddleOfBlock) indent = level - 1;
-    if ((mark & kKindMask) == kOpensBlock) ++level;
+    if ((mark & vbindent::kKindMask) == vbindent::kClosesBlock) indent = --level;
+    if ((mark & vbindent::kKindMask) == vbindent::kMiddleOfBlock) indent = level - 1;
+    if ((mark & vbindent::kKindMask) == vbindent::kOpensBlock) ++level;
     if (continuation) {
       ++indent;
     } else if (indent < 0) {
       indent = 0;
     }
-    continuation = (mark & kContinued) != 0;
+    continuation = (mark & vbindent::kContinued) != 0;
     if (level < 0) level = 0;
     if (trim(text).empty()) return;
     result += '\n';
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(textsOf(linesOf(thrice)) == textsOf(linesOf(twice)), "a third pass changed a line's text");
 
   std::string windows = input;
-  formatCode(windows, kUnit, {.dropCrBeforeLf = true, .separator = "\r\n"});
+  vbindent::formatCode(windows, kUnit, {.dropCrBeforeLf = true, .separator = "\r\n"});
   check(windows == withCrLf(formatted(withoutCrBeforeLf(input))), "CR LF line ends handled otherwise than converted");
   return 0;
 }

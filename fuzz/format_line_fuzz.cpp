@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   if (line.find('\n') != std::string_view::npos) return -1;  // not a line: keep it out of the corpus
   std::string text;
-  const int mark = formatAndMarkLine(line, text);
-  check((mark & ~(kKindMask | kContinued)) == 0, "mark has bits beyond the kind and 0x80");
-  check((mark & kKindMask) <= kMiddleOfBlock, "kind out of range");
+  const int mark = vbindent::formatAndMarkLine(line, text);
+  check((mark & ~(vbindent::kKindMask | vbindent::kContinued)) == 0, "mark has bits beyond the kind and 0x80");
+  check((mark & vbindent::kKindMask) <= vbindent::kMiddleOfBlock, "kind out of range");
   check(nonBlank(text) == nonBlank(line), "non-blank bytes changed");
   check(text.size() <= line.size() + 1, "line grew by more than a comment's space");
   return 0;

@@ -18,6 +18,8 @@
 #include "vbfmt/infer.h"
 #include "vbfmt/lineend.h"
 
+namespace vbfmt {
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -95,3 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "formatting twice in the file's own style changed the result");
   return 0;
 }
+
+}  // namespace vbfmt

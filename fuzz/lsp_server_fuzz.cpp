@@ -16,6 +16,8 @@
 #include "lsp/connection.h"
 #include "lsp/framing.h"
 
+namespace vbfmt {
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -70,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkSent(out);
   return 0;
 }
+
+}  // namespace vbfmt

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 namespace {
 
 struct CaseRow {
@@ -120,3 +122,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, CaseCheckTable, testing::ValuesIn(kRefused), [](c
 });
 
 }  // namespace
+
+}  // namespace vbfmt

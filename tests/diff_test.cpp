@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -253,3 +255,5 @@ TEST_F(DiffCommandTest, RandomTextsAgreeWithDiff) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -21,8 +21,6 @@ void PrintTo(const Diagnostic& diagnostic, std::ostream* out) {
        << "\", opened " << diagnostic.opened << "}";
 }
 
-}  // namespace vbfmt
-
 namespace {
 
 // A module as the Visual Basic editor leaves it: blank lines after an
@@ -63,7 +61,7 @@ const std::string kAllKept =
 // LF; so most lines end in CR LF), and lone CR.
 enum class Kind { kLf, kCrLf, kMixed, kCr };
 
-const char* nameOf(Kind kind) {
+const char* kindName(Kind kind) {
   switch (kind) {
     case Kind::kLf:
       return "LF";
@@ -159,7 +157,7 @@ TEST(FormatDocument, EachKeyWithAndWithoutKeepFileStyleOnEachKindOfFile) {
                                           : kind == Kind::kMixed ? "\r\n"
                                                                  : lineEnd(kind, 0);
             const std::string expected = withLineEnds(*combination.expected, written, last);
-            const std::string name = std::string(nameOf(kind)) + (endsWithLineEnd ? "" : " without a last line end") +
+            const std::string name = std::string(kindName(kind)) + (endsWithLineEnd ? "" : " without a last line end") +
                                      ", " + combination.name + ", end_of_line " +
                                      (endOfLine ? std::to_string(static_cast<int>(*endOfLine)) : "unset") +
                                      ", insert_final_newline " +
@@ -417,3 +415,5 @@ TEST(FormatFile, DiagnosticsWhileTyping) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

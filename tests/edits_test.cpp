@@ -14,6 +14,8 @@
 #include "vbfmt/indent.h"
 #include "vbfmt/typing.h"
 
+namespace vbfmt {
+
 namespace {
 
 struct EditCase {
@@ -242,3 +244,5 @@ TEST(IndentFromAbove, PlacesATypedLineByTheLinesAbove) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 using namespace std::string_literals;
@@ -192,3 +194,5 @@ TEST(EncodingByShapeTest, RealCodeIsNeverRefusedAndToldInUtf16AndUtf32) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

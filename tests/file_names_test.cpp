@@ -11,6 +11,8 @@
 
 #include "support.h"
 
+namespace vbfmt {
+
 namespace {
 
 TEST(FileNamesTest, LastPart) {
@@ -152,3 +154,5 @@ TEST(FileNamesTest, IsFormattedStartOf) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

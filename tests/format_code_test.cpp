@@ -18,8 +18,8 @@ struct CodeCase {
   std::string out;
 };
 
-std::string formatted(std::string code, LineEnds lineEnds = {}) {
-  formatCode(code, "    ", lineEnds);
+std::string formatted(std::string code, vbindent::LineEnds lineEnds = {}) {
+  vbindent::formatCode(code, "    ", lineEnds);
   return code;
 }
 
@@ -64,7 +64,7 @@ TEST(FormatCode, Scenarios) {
 }
 
 TEST(FormatCode, WindowsLineEnds) {
-  const LineEnds windows{.dropCrBeforeLf = true, .separator = "\r\n"};
+  const vbindent::LineEnds windows{.dropCrBeforeLf = true, .separator = "\r\n"};
   const CodeCase cases[] = {
       {"CR LF lines", "If a Then\r\nx\r\nEnd If\r\n", "\r\nIf a Then\r\n    x\r\nEnd If"},
       {"a lone CR stays", "a\rb\r\n\r\n", "\r\na\rb"},
@@ -83,7 +83,7 @@ TEST(FormatCode, WindowsLineEnds) {
 
 TEST(FormatCode, UsesTheIndentUnitGiven) {
   std::string code = "Do\nx\nLoop";
-  formatCode(code, "\t");
+  vbindent::formatCode(code, "\t");
   EXPECT_EQ(code, "\nDo\n\tx\nLoop");
 }
 
@@ -122,7 +122,7 @@ TEST(SplitToLines, EmptyLinesCountButNotATrailingOne) {
   };
   for (const auto& c : cases) {
     std::vector<std::string_view> lines;
-    splitToLines(c.text, [&](std::string_view line) { lines.push_back(line); });
+    vbindent::splitToLines(c.text, [&](std::string_view line) { lines.push_back(line); });
     EXPECT_EQ(lines, c.lines) << "text «" << c.text << "»";
   }
 }

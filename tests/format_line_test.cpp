@@ -20,7 +20,7 @@ struct LineCase {
 void expectLines(std::initializer_list<LineCase> cases) {
   std::string text = "stale";
   for (const LineCase& c : cases) {
-    const int mark = formatAndMarkLine(c.in, text);
+    const int mark = vbindent::formatAndMarkLine(c.in, text);
     EXPECT_EQ(text, c.normalized) << "line «" << c.in << "»";
     EXPECT_EQ(mark, c.mark) << "line «" << c.in << "»";
   }
@@ -165,7 +165,7 @@ TEST(StartWith, NeedsTheWholeKeywordThenASpaceOrTheEnd) {
       {"nex", false},   {" next", false},   {"next\t", false}, {"", false},      {"end  if", false}, {"nextx", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(startWith(keywords, c.line), c.expected) << "line «" << c.line << "»";
+    EXPECT_EQ(vbindent::startWith(keywords, c.line), c.expected) << "line «" << c.line << "»";
   }
 }
 
@@ -191,7 +191,7 @@ TEST(CheckForIfThen, SingleLineIfHasCodeAfterThen) {
       {"If x Then _", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(checkForIfThen(c.line), c.expected) << "line «" << c.line << "»";
+    EXPECT_EQ(vbindent::checkForIfThen(c.line), c.expected) << "line «" << c.line << "»";
   }
 }
 

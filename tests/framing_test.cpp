@@ -15,6 +15,8 @@
 
 #include "lsp/protocol.h"
 
+namespace vbfmt {
+
 namespace {
 
 using Kind = MessageReader::Event::Kind;
@@ -173,3 +175,5 @@ TEST(JsonTextTest, WritesWhatReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

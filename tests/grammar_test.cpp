@@ -13,6 +13,8 @@
 #include "vbfmt/indent.h"
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 namespace {
 
 // What a statement is expected to do. The block matters only for openers,
@@ -324,3 +326,5 @@ TEST(BlockGrammar, BalancedStructures) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

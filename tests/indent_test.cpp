@@ -14,6 +14,8 @@
 
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 namespace {
 
 using namespace std::string_literals;
@@ -644,3 +646,5 @@ TEST(FormatSource, LargeFiles) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

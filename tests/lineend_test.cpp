@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace vbfmt {
+
 namespace {
 
 TEST(LineBreaksOf, LoneCrsOnlyInAFileWithoutLf) {
@@ -88,7 +90,7 @@ TEST(LineEndConflict, CrsOfTheTextThatALineEndWouldJoin) {
 
 TEST(LineEndNames, ReadBackAsTheirKind) {
   for (const LineEnd end : {LineEnd::kLf, LineEnd::kCrLf, LineEnd::kCr}) {
-    EXPECT_EQ(parseLineEnd(nameOf(end)), end);
+    EXPECT_EQ(parseLineEnd(lineEndName(end)), end);
     EXPECT_EQ(kindOf(bytesOf(end)), end);
   }
   EXPECT_EQ(parseLineEnd("CRLF"), std::nullopt);  // names are lower case
@@ -97,3 +99,5 @@ TEST(LineEndNames, ReadBackAsTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -9,6 +9,8 @@
 
 #include "lsp/document.h"
 
+namespace vbfmt {
+
 namespace {
 
 constexpr auto kUtf16 = PositionEncoding::kUtf16;
@@ -189,3 +191,5 @@ TEST(LspDocumentTest, CharacterCount) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

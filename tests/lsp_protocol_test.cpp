@@ -18,6 +18,8 @@
 #include "support.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -906,3 +908,5 @@ TEST_F(LspSessionTest, EverySettingReadsAlikeEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 // What parseOptions made of some arguments.
@@ -194,3 +196,5 @@ TEST(OptionsTest, EachParseStartsAfresh) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 // Folds as "FIRST-LAST kind", so that a failure shows them readably.
@@ -153,3 +155,5 @@ TEST(Outline, SymbolKinds) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -11,6 +11,8 @@
 #include "generator.h"
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -247,3 +249,5 @@ TEST_F(ProgramTest, HugeFileWithoutLineFeeds) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

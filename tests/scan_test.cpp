@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -246,3 +248,5 @@ TEST(TakeLogicalLine, TakesTheContinuedLinesOnly) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

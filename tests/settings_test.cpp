@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 struct SettingCase {
@@ -263,3 +265,5 @@ TEST(SettingTableTest, UsageListsEveryFlag) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -18,6 +18,8 @@
 #include "file_names.h"
 #include "support.h"
 
+namespace vbfmt {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,3 +156,5 @@ TEST(StaleTemporaryTest, RemovesWhatAGoneRunKept) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

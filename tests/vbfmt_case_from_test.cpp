@@ -14,6 +14,8 @@
 
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -263,3 +265,5 @@ TEST_F(CaseFromTest, RefusalsLeaveEveryFileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -23,6 +23,8 @@
 #include "generator.h"
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1232,3 +1234,5 @@ TEST_F(CliTest, OutputDoesNotDependOnJobs) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

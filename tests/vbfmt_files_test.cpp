@@ -39,6 +39,8 @@
 #include "generator.h"
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1492,3 +1494,5 @@ TEST_F(InPlaceSafetyTest, RewriteKeepsAttributesAndAccessControlLists) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -22,6 +22,8 @@
 
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(WindowsInPlaceTest, KilledAtAnyMomentEveryFileIsEitherAsItWasOrFormatted)
 }
 
 }  // namespace
+
+}  // namespace vbfmt

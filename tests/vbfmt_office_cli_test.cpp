@@ -19,6 +19,8 @@
 #include "office_support.h"
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -404,3 +406,5 @@ TEST_F(OfficeCliTest, GitDiffShowsMacroChangesAsText) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -12,6 +12,8 @@
 
 #include "support.h"
 
+namespace vbfmt {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -336,3 +338,5 @@ TEST_F(VbfmtTest, UnendedDesignerBlock) {
 }
 
 }  // namespace
+
+}  // namespace vbfmt

@@ -12,6 +12,8 @@
 #include "playground.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 namespace {
 
 using emscripten::val;
@@ -46,15 +48,15 @@ val sourceRoom(Playground& playground, double size) {
 }
 
 // The name the page knows a kind of diagnostic by.
-std::string kindName(vbfmt::DiagnosticKind kind) {
+std::string kindName(DiagnosticKind kind) {
   switch (kind) {
-    case vbfmt::DiagnosticKind::kBlockFault:
+    case DiagnosticKind::kBlockFault:
       return "block";
-    case vbfmt::DiagnosticKind::kRefusedEncoding:
+    case DiagnosticKind::kRefusedEncoding:
       return "encoding";
-    case vbfmt::DiagnosticKind::kLineEndConflict:
+    case DiagnosticKind::kLineEndConflict:
       return "line-end";
-    case vbfmt::DiagnosticKind::kInternalError:
+    case DiagnosticKind::kInternalError:
       return "internal";
   }
   return "internal";
@@ -63,9 +65,9 @@ std::string kindName(vbfmt::DiagnosticKind kind) {
 // {text, formatted, diagnostics: [{kind, line, message}]}, the message as
 // bytes and the line 0 for the whole text.
 val format(Playground& playground, bool force) {
-  const vbfmt::Outcome& outcome = playground.format(force);
+  const Outcome& outcome = playground.format(force);
   val diagnostics = val::array();
-  for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
+  for (const Diagnostic& diagnostic : outcome.diagnostics) {
     val item = val::object();
     item.set("kind", kindName(diagnostic.kind));
     item.set("line", static_cast<double>(diagnostic.line));
@@ -138,3 +140,5 @@ EMSCRIPTEN_BINDINGS(vbfmt) {
   emscripten::function("version", &version);
   emscripten::function("settings", &settings);
 }
+
+}  // namespace vbfmt

@@ -6,6 +6,8 @@
 #include "vbfmt/encoding.h"
 #include "vbfmt/infer.h"
 
+namespace vbfmt {
+
 char* Playground::sourceRoom(std::size_t size) {
   source_.resize(size);
   return source_.data();
@@ -39,3 +41,5 @@ std::string Playground::editorConfigSection() const {
   if (settings_.keepFileStyle.value_or(false)) section += "vbfmt_keep_file_style = true\n";
   return section;
 }
+
+}  // namespace vbfmt

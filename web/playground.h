@@ -16,6 +16,8 @@
 #include "vbfmt/grammar.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // What `vbfmt --infer`, given the page's settings as options, finds in one
 // file.
 struct Inference {
@@ -62,5 +64,7 @@ class Playground {
   std::string source_;
   vbfmt::Outcome outcome_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_WEB_PLAYGROUND_H_

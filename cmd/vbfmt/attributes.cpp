@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 namespace {
 
 // What the libraries report through their error context: the errno of
@@ -118,3 +120,5 @@ std::string copyInodeFlags(int from, int to) {
   }
   return "cannot carry its inode flags over to the new file (" + std::string(std::strerror(errno)) + ")";
 }
+
+}  // namespace vbfmt

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace vbfmt {
+
 // Gives the file open at `to` the extended attributes of the file open at
 // `from` (user.*, security.*, and trusted.* as root sees them), but for
 // access control lists and what /etc/xattr.conf says to skip. Returns an
@@ -39,5 +41,7 @@ AttributeKinds attributeKindsOf(int fd);
 // (C) only take on an empty file. Returns an empty string, or a one-line
 // reason. A filesystem without inode flags has none to carry over.
 std::string copyInodeFlags(int from, int to);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_ATTRIBUTES_H_

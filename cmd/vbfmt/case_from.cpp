@@ -11,6 +11,8 @@
 #include "vbfmt/encoding.h"
 #endif
 
+namespace vbfmt {
+
 #if VBFMT_CASE_FROM
 
 struct CaseRestorer::Repositories {
@@ -91,3 +93,5 @@ CaseRestorer::CaseRestorer() = default;
 CaseRestorer::~CaseRestorer() = default;
 CaseRestorer::CaseRestorer(CaseRestorer&&) noexcept = default;
 CaseRestorer& CaseRestorer::operator=(CaseRestorer&&) noexcept = default;
+
+}  // namespace vbfmt

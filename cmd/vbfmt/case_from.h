@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 // What giving a file its committed letter case gave.
 struct CaseRestored {
   bool restored = false;  // `text` holds the file with letters given back
@@ -39,5 +41,7 @@ class CaseRestorer {
   struct Repositories;
   std::unique_ptr<Repositories> repositories_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_CASE_FROM_H_

@@ -26,6 +26,8 @@
 #include "office/reader.h"
 #endif
 
+namespace vbfmt {
+
 namespace {
 
 constexpr int kFailure = 2;
@@ -289,3 +291,5 @@ int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std
   }
   return status;
 }
+
+}  // namespace vbfmt

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 // What -i says of a document.
 inline constexpr std::string_view kDocumentsAreNotWritten = "writing Office documents is not supported";
 
@@ -66,5 +68,7 @@ int runTextconv(const std::string& document);
 // overwritten, and a document with a module name that is no safe file name
 // has none of its modules written. Returns the exit status.
 int runExtract(const std::string& folder, const std::vector<std::string>& documents, bool verbose);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_DOCUMENTS_H_

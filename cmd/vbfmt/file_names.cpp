@@ -10,6 +10,8 @@
 #include "files.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 std::string_view lastPart(std::string_view path) {
   const auto separator = std::find_if(path.rbegin(), path.rend(), isPathSeparator);
   return path.substr(static_cast<std::size_t>(path.rend() - separator));
@@ -91,3 +93,5 @@ bool isFormattedStartOf(std::string_view temporary, std::string_view source) {
   }
   return true;
 }
+
+}  // namespace vbfmt

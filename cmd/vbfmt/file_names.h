@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 // The last part of `path`, after its last separator.
 std::string_view lastPart(std::string_view path);
 
@@ -47,5 +49,7 @@ std::string_view temporaryFor(std::string_view name);
 // loses nothing if removed. Each is cut into lines as its own line ends
 // say (see lineBreaksOf).
 bool isFormattedStartOf(std::string_view temporary, std::string_view source);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_FILE_NAMES_H_

@@ -13,6 +13,8 @@
 
 // ---- Finding files -----------------------------------------------------------
 
+namespace vbfmt {
+
 // True if `path`, or its last part, matches one of the shell patterns
 // `excludes` (a * matches across slashes in the whole path; on Windows,
 // letters match in either case).
@@ -80,5 +82,7 @@ std::string replaceFile(const std::string& path, std::string_view text, const Fi
 // them left in the folders of `paths` (see temporary.h). Never fails: what
 // cannot be removed stays.
 void removeStaleTemporaries(const std::vector<std::string>& paths);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_FILES_H_

@@ -23,6 +23,8 @@
 
 // ---- Finding files -----------------------------------------------------------
 
+namespace vbfmt {
+
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
@@ -346,3 +348,5 @@ void removeStaleTemporaries(const std::vector<std::string>& paths) {
   }
   for (const std::string& folder : folders) removeStaleTemporariesIn(folder);
 }
+
+}  // namespace vbfmt

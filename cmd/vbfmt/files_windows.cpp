@@ -20,6 +20,8 @@
 #include "file_names.h"
 #include "files.h"
 
+namespace vbfmt {
+
 namespace {
 
 // ---- Handles and what Windows says -------------------------------------------------
@@ -472,3 +474,5 @@ void removeStaleTemporaries(const std::vector<std::string>& paths) {
     }
   }
 }
+
+}  // namespace vbfmt

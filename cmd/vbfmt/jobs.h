@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace vbfmt {
+
 // Calls `work(i, t)` for every i in [0, count) on `threads` threads, t
 // being the number of the thread (from 0) that calls it, and
 // `take(i, result)` on the calling thread for i = 0, 1, 2 ... in order, as
@@ -68,5 +70,7 @@ void runInOrder(std::size_t count, std::size_t threads, std::size_t window, Work
   }
   for (std::thread& thread : pool) thread.join();
 }
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_JOBS_H_

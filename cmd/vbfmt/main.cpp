@@ -34,6 +34,7 @@
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 
+namespace vbfmt {
 namespace {
 
 constexpr int kChanged = 1;
@@ -75,8 +76,8 @@ void complain(FileReport& report, std::string_view name, std::string_view messag
 
 // The settings for the file `path` (for standard input, its
 // --stdin-filename): what .editorconfig says, and over it the command line.
-bool settingsFor(Run& run, const std::string& name, const std::string* configPath, Settings& settings,
-                 FileReport& report) {
+bool fileSettings(Run& run, const std::string& name, const std::string* configPath, Settings& settings,
+                  FileReport& report) {
   if (run.options.editorconfig && configPath != nullptr) {
     const std::string failure = run.editorConfig.settingsFor(*configPath, settings);
     if (!failure.empty()) {
@@ -190,7 +191,7 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
     const std::string moduleConfig = configPath != nullptr ? *configPath + "/" + module.fileName : "";
     FileReport part;
     Settings settings;
-    if (settingsFor(run, moduleName, configPath != nullptr ? &moduleConfig : nullptr, settings, part)) {
+    if (fileSettings(run, moduleName, configPath != nullptr ? &moduleConfig : nullptr, settings, part)) {
       if (options.mode == Mode::kInfer) {
         reportFaults(part, moduleName, part.tally.add(module.source), false, &module.source);
         report.tally.add(part.tally);
@@ -244,7 +245,7 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   const std::string name = standardInput ? options.stdinFilename.value_or("<stdin>") : path;
   const std::string* configPath = standardInput ? (options.stdinFilename ? &*options.stdinFilename : nullptr) : &path;
   Settings settings;
-  const bool configured = settingsFor(run, name, configPath, settings, report);
+  const bool configured = fileSettings(run, name, configPath, settings, report);
   // A document a folder gave is read only when --office or vbfmt_office
   // asks for it, so that a walk without them finds what it always did; a
   // document named is always read. Where the .editorconfig cannot be read,
@@ -445,9 +446,10 @@ int vbfmtMain(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace vbfmt
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmtMain); }
+int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmt::vbfmtMain); }
 #else
-int main(int argc, char** argv) { return vbfmtMain(argc, argv); }
+int main(int argc, char** argv) { return vbfmt::vbfmtMain(argc, argv); }
 #endif

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vbfmt {
+
 namespace {
 
 constexpr std::string_view kUsageHead =
@@ -248,3 +250,5 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
   return true;
 }
+
+}  // namespace vbfmt

@@ -9,6 +9,8 @@
 
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // What vbfmt does with the files it formats.
 enum class Mode {
   kPrint,    // the formatted text to standard output
@@ -44,5 +46,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 // The text --help prints; the style options come from the table of
 // settings.
 std::string usage();
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_OPTIONS_H_

@@ -17,6 +17,8 @@
 #include "common/platform.h"
 #include "files.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Of a name near the longest a folder allows, only as much is kept as
@@ -145,3 +147,5 @@ void removeStaleTemporariesIn(const std::string& folder) {
     if (!temporaryFor(name).empty()) removeIfStale(folder, name, names);
   }
 }
+
+}  // namespace vbfmt

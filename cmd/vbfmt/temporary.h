@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 // A temporary file `.NAME.vbfmt-XXXXXX` beside a file NAME, open for
 // writing and locked. Unless kept, it is removed when it goes; its lock
 // lasts until then.
@@ -54,5 +56,7 @@ class TemporaryFile {
 // are but for blanks and line ends the start of the file they are named
 // after. Never fails: what cannot be proved stale, or removed, stays.
 void removeStaleTemporariesIn(const std::string& folder);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_CMD_VBFMT_TEMPORARY_H_

@@ -91,7 +91,7 @@ int main() {
     // Files from Windows read as Windows reads them, and are answered in
     // kind.
     const std::string_view lineEnd = firstLineEndsInCrLf(code) ? "\r\n" : "\n";
-    formatCode(code, kIndentUnit, {.dropCrBeforeLf = true, .separator = lineEnd});
+    vbindent::formatCode(code, kIndentUnit, {.dropCrBeforeLf = true, .separator = lineEnd});
     if (const int error = writeReport(kOutputName, code, lineEnd)) return fail(kOutputName, error);
     return 0;
   } catch (const std::bad_alloc&) {

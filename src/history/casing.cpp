@@ -20,7 +20,7 @@
 #include "vbfmt/lineend.h"
 #include "vbfmt/scan.h"
 
-namespace history {
+namespace vbfmt::history {
 namespace {
 
 // ---- Lines, and their text with case folded -------------------------------------------
@@ -344,4 +344,4 @@ bool differsOnlyInCaseFrom(const TextLines& beforeLines, std::string_view after,
   return true;
 }
 
-}  // namespace history
+}  // namespace vbfmt::history

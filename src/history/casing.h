@@ -14,7 +14,7 @@
 #include "vbfmt/lineend.h"
 #include "vbfmt/scan.h"
 
-namespace history {
+namespace vbfmt::history {
 
 // libgit2 set up while one lives; it counts its users. Setting it up reads
 // the system's certificates, some milliseconds: a caller that gives back
@@ -51,6 +51,6 @@ std::string restoreCase(const TextLines& working, const TextLines& committed, st
 // restoreCase that reads the texts apart from it.
 bool differsOnlyInCaseFrom(const TextLines& before, std::string_view after, const TextLines& committed);
 
-}  // namespace history
+}  // namespace vbfmt::history
 
 #endif  // VBINDENT_HISTORY_CASING_H_

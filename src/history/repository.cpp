@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace history {
+namespace vbfmt::history {
 namespace {
 
 // libgit2's objects, each freed by its own call.
@@ -197,4 +197,4 @@ std::string Repositories::checkRevision(const std::string& path, const std::stri
   return failure;
 }
 
-}  // namespace history
+}  // namespace vbfmt::history

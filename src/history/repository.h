@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace history {
+namespace vbfmt::history {
 
 // What a revision holds under a file's path.
 struct Committed {
@@ -55,6 +55,6 @@ class Repositories {
   Committed lastMissing_;  // why lastFolder_ has no repository
 };
 
-}  // namespace history
+}  // namespace vbfmt::history
 
 #endif  // VBINDENT_HISTORY_REPOSITORY_H_

@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 Allowance allowanceOf(std::string_view source, const Style& style) {
   Allowance allowance{style.trailingBlanks, lineEndOf(style.endOfLine), style.finalNewline, std::nullopt};
   const LineBreaks breaks = lineBreaksOf(source);
@@ -177,3 +179,5 @@ BlankCheck ConcurrentBlankCheck::stop() {
   }
   return check_;
 }
+
+}  // namespace vbfmt

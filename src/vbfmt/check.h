@@ -20,6 +20,8 @@
 #include "vbfmt/scan.h"
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 // What formatting one source in a style may change besides the blanks
 // before each line.
 struct Allowance {
@@ -114,5 +116,7 @@ class ConcurrentBlankCheck {
   std::atomic<std::uint32_t> news_{0};  // counts calls to written and stop
   std::thread thread_;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_CHECK_H_

@@ -9,6 +9,8 @@
 #include "vbfmt/lineend.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 namespace {
 
 constexpr std::size_t kContext = 3;
@@ -181,3 +183,5 @@ std::string unifiedDiff(std::string_view path, std::string_view before, std::str
   }
   return out;
 }
+
+}  // namespace vbfmt

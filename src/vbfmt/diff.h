@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 // A unified diff, with three lines of context, from `before` to `after`,
 // both named `path` in its header; empty if the two are the same. Each
 // name in the header ends in a tab, as in diff -u (without a time stamp);
@@ -21,5 +23,7 @@
 // where blanks at the end of a line or on a blank line changed, and, say,
 // "line ends CR LF → LF" where line ends changed.
 std::string unifiedDiff(std::string_view path, std::string_view before, std::string_view after);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_DIFF_H_

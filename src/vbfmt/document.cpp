@@ -11,12 +11,12 @@
 #include "vbfmt/infer.h"
 #include "vbfmt/place.h"
 
+namespace vbfmt {
+
 Style documentStyle(std::string_view source, const Settings& settings) {
   const Style style = styleOf(settings);
   return settings.keepFileStyle.value_or(false) ? fileStyle(source, style) : style;
 }
-
-namespace vbfmt {
 
 namespace {
 

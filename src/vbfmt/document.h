@@ -15,11 +15,11 @@
 #include "vbfmt/indent.h"
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // The style `source`, the bytes of a file, is formatted in under
 // `settings`.
 Style documentStyle(std::string_view source, const Settings& settings);
-
-namespace vbfmt {
 
 // What a diagnostic is about.
 enum class DiagnosticKind : unsigned char {

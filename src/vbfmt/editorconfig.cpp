@@ -23,6 +23,8 @@
 #include "common/io.h"
 #include "common/platform.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Owns an EditorConfig handle.
@@ -241,3 +243,5 @@ std::string EditorConfig::realName(const char* copy) const {
   }
   return copy;
 }
+
+}  // namespace vbfmt

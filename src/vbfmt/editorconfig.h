@@ -11,6 +11,8 @@
 
 #include "vbfmt/settings.h"
 
+namespace vbfmt {
+
 // Finds the settings that apply to a file. Safe to use from several
 // threads at once.
 class EditorConfig {
@@ -58,5 +60,7 @@ class EditorConfig {
   std::map<std::string, std::string> copyRoots_;  // by the top folder with an .editorconfig
   std::vector<std::string> made_;                 // files and folders made in it, in order
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_EDITORCONFIG_H_

@@ -8,6 +8,8 @@
 #include "vbfmt/lineend.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 namespace {
 
 // The first line of `rest`, with its line end if it has one, cut off its
@@ -149,8 +151,6 @@ std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string
   edits.replace(oldRest, newRest);
   return edits.take();
 }
-
-namespace vbfmt {
 
 namespace {
 

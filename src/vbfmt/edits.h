@@ -12,6 +12,8 @@
 
 #include "vbfmt/indent.h"
 
+namespace vbfmt {
+
 // The bytes [begin, end) of the source replaced by `text`.
 struct Edit {
   std::size_t begin = 0;
@@ -40,8 +42,6 @@ std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string
 // texts are checked whole.
 std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
                                             std::size_t to);
-
-namespace vbfmt {
 
 // The bytes [begin, end) of a source replaced by the bytes [from, to) of
 // its formatted text: offsets, not views, so that an outcome that holds

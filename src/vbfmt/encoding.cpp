@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace vbfmt {
+
 namespace {
 
 // How many of the sampled bytes at offsets k mod 4 are NUL, out of how
@@ -78,3 +80,5 @@ std::string unsupportedEncodingReason(std::string_view source) {
   if (shaped == MarkedEncoding::kNone) return {};
   return std::string(encodingName(shaped)).append(" text, by the NUL bytes in its characters").append(kOnly);
 }
+
+}  // namespace vbfmt

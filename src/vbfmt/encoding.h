@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace vbfmt {
+
 // The encodings a byte order mark names; the shape of text without one
 // tells the UTF-16 and UTF-32 ones.
 enum class MarkedEncoding {
@@ -46,5 +48,7 @@ std::string_view encodingName(MarkedEncoding encoding);
 // the encoding its byte order mark or its shape gives, or an empty string
 // for 8-bit text and UTF-8. Reads at most kShapeSample bytes.
 std::string unsupportedEncodingReason(std::string_view source);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_ENCODING_H_

@@ -9,6 +9,8 @@
 
 // ---- Statements ---------------------------------------------------------------
 
+namespace vbfmt {
+
 namespace {
 
 // Reads the words of a statement from its front, as keywords.
@@ -300,7 +302,7 @@ std::string_view memberName(std::string_view text) { return leadingName(text); }
 
 namespace {
 
-std::string_view nameOf(BlockKind kind) {
+std::string_view blockKindName(BlockKind kind) {
   constexpr std::array<std::string_view, 11> kNames = {
       "Sub", "Function", "Property", "Type", "Enum", "If", "Select Case", "For", "Do", "While", "With",
   };
@@ -467,7 +469,7 @@ Nesting BlockGrammar::middle(const Statement& statement, std::size_t number) {
     fault(number, quoted(statement.keyword) + " outside any block");
   } else {
     fault(number,
-          quoted(statement.keyword) + " inside " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
+          quoted(statement.keyword) + " inside " + quoted(blockKindName(nodes_[top_].kind)) + " opened at line " +
               std::to_string(nodes_[top_].line),
           nodes_[top_].line);
   }
@@ -485,8 +487,8 @@ Nesting BlockGrammar::close(const Statement& statement, std::size_t number) {
     }
     if (nodes_[top_].kind != statement.block) {
       fault(number,
-            quoted(closerOf(statement.block)) + " closes " + quoted(nameOf(nodes_[top_].kind)) + " opened at line " +
-                std::to_string(nodes_[top_].line),
+            quoted(closerOf(statement.block)) + " closes " + quoted(blockKindName(nodes_[top_].kind)) +
+                " opened at line " + std::to_string(nodes_[top_].line),
             nodes_[top_].line);
       std::uint32_t match = top_;
       for (std::size_t seen = 0; match != kNone && nodes_[match].kind != statement.block; ++seen) {
@@ -595,10 +597,12 @@ void BlockGrammar::record(BlockKind kind, bool directive, bool arm, std::size_t 
 void BlockGrammar::finish() {
   for (const OpenDirective& open : directives_) fault(open.line, "'#If' is never closed");
   for (std::uint32_t i = top_; i != kNone; i = nodes_[i].below) {
-    fault(nodes_[i].line, quoted(nameOf(nodes_[i].kind)) + " is never closed");
+    fault(nodes_[i].line, quoted(blockKindName(nodes_[i].kind)) + " is never closed");
   }
   std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.line < b.line; });
   if (unreported_ > 0) {
     faults_.push_back({firstUnreported_, std::to_string(unreported_) + " more faults, from this line on, not shown"});
   }
 }
+
+}  // namespace vbfmt

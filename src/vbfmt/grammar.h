@@ -17,6 +17,8 @@
 
 // ---- Statements ---------------------------------------------------------------
 
+namespace vbfmt {
+
 enum class BlockKind : std::uint8_t {
   kSub,
   kFunction,
@@ -225,5 +227,7 @@ class BlockGrammar {
   std::size_t unreported_ = 0;  // faults past the most reported
   std::size_t firstUnreported_ = 0;
 };
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_GRAMMAR_H_

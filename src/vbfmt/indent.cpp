@@ -13,6 +13,8 @@
 #include "vbfmt/place.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Files this large are checked on a second thread while they are written.
@@ -304,3 +306,5 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
     result.internalError = true;
   }
 }
+
+}  // namespace vbfmt

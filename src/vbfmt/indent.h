@@ -16,6 +16,8 @@
 #include "vbfmt/grammar.h"
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 // Where a line of the source starts, and where what was written for it
 // starts in the formatted text. Between two marks lie, in each text, the
 // bytes of one line that may have changed, of lines that did not, or,
@@ -69,5 +71,7 @@ FormatResult formatSource(std::string_view source, const Style& style, bool forc
 // With LineMarks::kKept, it also marks where each line was written.
 void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result,
                   LineMarks marks = LineMarks::kOmitted);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_INDENT_H_

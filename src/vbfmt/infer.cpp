@@ -8,6 +8,8 @@
 #include "vbfmt/place.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 std::size_t StyleTally::shapeOf(const Style& style) {
   return (style.indentCase ? 1 : 0) + (style.indentProcedureBody ? 2 : 0) + (style.indentWith ? 4 : 0) +
          8 * static_cast<std::size_t>(style.directives);
@@ -194,3 +196,5 @@ Style fileStyle(std::string_view source, const Style& preferred) {
   }
   return style;
 }
+
+}  // namespace vbfmt

@@ -15,6 +15,8 @@
 #include "vbfmt/lineend.h"
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 // Counts, for every style, how many of the lines seen so far it would keep.
 class StyleTally {
  public:
@@ -89,5 +91,7 @@ class StyleTally {
 // file whose block structure does not balance tells nothing, and gets
 // `preferred`.
 Style fileStyle(std::string_view source, const Style& preferred);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_INFER_H_

@@ -6,6 +6,8 @@
 
 // ---- Kinds of line end ------------------------------------------------------
 
+namespace vbfmt {
+
 namespace {
 
 struct Kind {
@@ -32,7 +34,7 @@ LineEnd kindOf(std::string_view end) {
   return end == "\r" ? LineEnd::kCr : LineEnd::kLf;
 }
 
-std::string_view nameOf(LineEnd end) { return kindInfo(end).name; }
+std::string_view lineEndName(LineEnd end) { return kindInfo(end).name; }
 
 std::optional<LineEnd> parseLineEnd(std::string_view name) {
   for (const Kind& kind : kKinds) {
@@ -108,3 +110,5 @@ std::size_t lineEndConflict(std::string_view text, LineBreaks breaks, std::optio
   }
   return 0;
 }
+
+}  // namespace vbfmt

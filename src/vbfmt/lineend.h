@@ -12,6 +12,8 @@
 
 // ---- Kinds of line end ------------------------------------------------------
 
+namespace vbfmt {
+
 enum class LineEnd : unsigned char { kLf, kCrLf, kCr };
 
 inline constexpr std::size_t kLineEndKinds = 3;
@@ -25,7 +27,7 @@ LineEnd kindOf(std::string_view end);
 
 // The name of a line end as .editorconfig's end_of_line gives it: lf,
 // crlf or cr; and the kind `name`, in lower case, names, if any.
-std::string_view nameOf(LineEnd end);
+std::string_view lineEndName(LineEnd end);
 std::optional<LineEnd> parseLineEnd(std::string_view name);
 
 // The name of a line end for people: LF, CR LF or CR.
@@ -74,5 +76,7 @@ LineEnd mostCommon(const LineEndCounts& counts);
 // one a CR that ends the text, which the LF would join. 0 if there is none.
 std::size_t lineEndConflict(std::string_view text, LineBreaks breaks, std::optional<LineEnd> every,
                             std::optional<LineEnd> last);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_LINEEND_H_

@@ -7,6 +7,8 @@
 
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 namespace {
 
 constexpr std::size_t kNoSymbol = static_cast<std::size_t>(-1);
@@ -152,3 +154,5 @@ Outline outlineOf(std::string_view source) {
   reader.finish();
   return outline;
 }
+
+}  // namespace vbfmt

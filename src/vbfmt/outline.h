@@ -14,6 +14,8 @@
 
 #include "vbfmt/grammar.h"
 
+namespace vbfmt {
+
 enum class FoldKind : std::uint8_t {
   kBlock,    // a block, or an arm of one
   kComment,  // a run of comment lines
@@ -53,5 +55,7 @@ struct Outline {
 // The outline of `source`, the bytes of a file, also when its blocks do not
 // balance: blocks that close are folded, whatever faults lie around them.
 Outline outlineOf(std::string_view source);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_OUTLINE_H_

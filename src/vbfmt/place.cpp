@@ -5,6 +5,8 @@
 
 #include "common/text.h"
 
+namespace vbfmt {
+
 namespace {
 
 // True if `line` is an #If line.
@@ -144,3 +146,5 @@ std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool sto
 }
 
 std::vector<Fault> faultsOf(std::string_view source) { return PlacementPass(nullptr, false).run(source); }
+
+}  // namespace vbfmt

@@ -13,6 +13,8 @@
 #include "vbfmt/grammar.h"
 #include "vbfmt/scan.h"
 
+namespace vbfmt {
+
 // Receives the lines of a source in order.
 class LineSink {
  public:
@@ -38,5 +40,7 @@ std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool sto
 // The faults of the block structure of `source`, in line order: what
 // placeSource finds, without placing the lines for anyone.
 std::vector<Fault> faultsOf(std::string_view source);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_PLACE_H_

@@ -8,6 +8,8 @@
 
 // ---- Physical lines ---------------------------------------------------------
 
+namespace vbfmt {
+
 SourceLine takeLine(std::string_view& rest, LineBreaks breaks) {
   const char* const data = rest.data();
   const char breakByte = breaks == LineBreaks::kCr ? '\r' : '\n';
@@ -256,3 +258,5 @@ void takeLogicalLine(const SourceLine& first, std::string_view& rest, LineBreaks
     continued = logical.extend(next.content);
   }
 }
+
+}  // namespace vbfmt

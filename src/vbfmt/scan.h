@@ -15,6 +15,8 @@
 
 // ---- Physical lines ---------------------------------------------------------
 
+namespace vbfmt {
+
 // One line of a source file.
 struct SourceLine {
   std::string_view text;     // without its line end
@@ -125,5 +127,7 @@ class LogicalLine {
 // and stays in `rest`.
 void takeLogicalLine(const SourceLine& first, std::string_view& rest, LineBreaks breaks, LogicalLine& logical,
                      std::vector<SourceLine>& lines);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_SCAN_H_

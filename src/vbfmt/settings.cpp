@@ -9,6 +9,7 @@
 #include "common/text.h"
 
 namespace vbfmt {
+
 namespace {
 
 // ---- Reading values, given in lower case --------------------------------
@@ -120,7 +121,7 @@ std::optional<std::string> writeTabWidth(const Style& style) {
 std::optional<std::string> writeEndOfLine(const Style& style) {
   const std::optional<LineEnd> end = lineEndOf(style.endOfLine);
   if (!end) return std::nullopt;
-  return std::string(nameOf(*end));
+  return std::string(lineEndName(*end));
 }
 
 // Nothing for kKeepOnBlankLines: that is a file's own habit, not a setting.
@@ -139,7 +140,9 @@ std::optional<std::string> writeFlagOf(const Style& style) {
   return flagText(style.*member);
 }
 
-std::optional<std::string> writeDirectives(const Style& style) { return std::string(nameOf(style.directives)); }
+std::optional<std::string> writeDirectives(const Style& style) {
+  return std::string(directiveStyleName(style.directives));
+}
 
 // Whether to keep the file's style is a choice for each run, not a style.
 std::optional<std::string> writeNothing(const Style& /*style*/) { return std::nullopt; }
@@ -371,8 +374,6 @@ std::string settingsUsage() {
   return usage;
 }
 
-}  // namespace vbfmt
-
 bool readSetting(std::string_view key, std::string_view value, Settings& settings) {
   const vbfmt::SettingInfo* setting = vbfmt::findSetting(key);
   if (setting == nullptr) return true;  // another tool's key
@@ -416,3 +417,5 @@ std::string editorConfigLines(const Style& style) {
   }
   return out;
 }
+
+}  // namespace vbfmt

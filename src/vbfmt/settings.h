@@ -15,6 +15,8 @@
 
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 // Settings that some source gives; what it does not give is left empty,
 // for a source under it, or the default, to decide.
 struct Settings {
@@ -62,8 +64,6 @@ inline constexpr std::string_view kSourceFilesSection =
 // when the style sets them, and trim_trailing_whitespace only when it is a
 // setting (not a file's own habit, kKeepOnBlankLines).
 std::string editorConfigLines(const Style& style);
-
-namespace vbfmt {
 
 // ---- The table of settings ----------------------------------------------
 // Every setting vbfmt reads, once: its .editorconfig key, the values it

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace vbfmt {
+
 std::size_t columnOf(const Nesting& nesting, Placement placement, const Style& style) {
   if (placement == Placement::kColumnOne) return 0;
   if (placement == Placement::kDirective && style.directives == DirectiveStyle::kColumnOne) return 0;
@@ -41,7 +43,7 @@ std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view nameOf(DirectiveStyle directives) {
+std::string_view directiveStyleName(DirectiveStyle directives) {
   for (const auto& [text, style] : kDirectiveStyles) {
     if (style == directives) return text;
   }
@@ -59,3 +61,5 @@ std::optional<LineEnd> lineEndOf(EndOfLine endOfLine) {
 }
 
 EndOfLine endOfLineOf(LineEnd end) { return static_cast<EndOfLine>(static_cast<unsigned char>(end) + 1); }
+
+}  // namespace vbfmt

@@ -14,6 +14,8 @@
 #include "vbfmt/grammar.h"
 #include "vbfmt/lineend.h"
 
+namespace vbfmt {
+
 // Where #If, #ElseIf, #Else and #End If lines and their arms go.
 enum class DirectiveStyle : unsigned char {
   kIndent,     // directives level with the code around them, arms a level in
@@ -74,12 +76,14 @@ void appendIndent(std::string& out, std::size_t columns, const Style& style);
 std::optional<DirectiveStyle> parseDirectiveStyle(std::string_view name);
 
 // The name of `directives`, as parseDirectiveStyle reads it.
-std::string_view nameOf(DirectiveStyle directives);
+std::string_view directiveStyleName(DirectiveStyle directives);
 
 // The line end every line is given under `endOfLine`, if one is.
 std::optional<LineEnd> lineEndOf(EndOfLine endOfLine);
 
 // The end of line that gives every line `end`.
 EndOfLine endOfLineOf(LineEnd end);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_STYLE_H_

@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "vbfmt/indent.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Stands for the statement that is yet to be typed on a blank line: a
@@ -28,3 +30,5 @@ std::string indentFromAbove(std::string_view above, std::string_view line, const
   const std::string_view last = std::string_view(result.text).substr(start);
   return std::string(last.substr(0, countLeadingBlanks(last)));
 }
+
+}  // namespace vbfmt

@@ -9,6 +9,8 @@
 
 #include "vbfmt/style.h"
 
+namespace vbfmt {
+
 // The blanks that `line`, a line without its line end, starts with in
 // `style` when it follows `above`, the whole lines before it (each with its
 // line end), and nothing follows it: the blocks still open are open, and
@@ -16,5 +18,7 @@
 // on it would get; a line of the designer header keeps its own.
 // Precondition: the lines of `above` end at LF (or CR LF).
 std::string indentFromAbove(std::string_view above, std::string_view line, const Style& style);
+
+}  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_TYPING_H_

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vbindent {
+
 namespace {
 
 // ---- The indentation pass -------------------------------------------------
@@ -117,3 +119,5 @@ void formatCode(std::string& code, std::string_view indentUnit, LineEnds lineEnd
   }
   code.resize(at.written);
 }
+
+}  // namespace vbindent

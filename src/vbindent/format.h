@@ -11,6 +11,8 @@
 
 #include "vbindent/mark.h"
 
+namespace vbindent {
+
 // How formatCode reads and writes line ends.
 struct LineEnds {
   // A CR right before an LF is part of the line end, not of the line, as
@@ -51,5 +53,7 @@ void splitToLines(std::string_view text, OnLine&& onLine) {
     p = lf != nullptr ? lf + 1 : end;
   }
 }
+
+}  // namespace vbindent
 
 #endif  // VBINDENT_VBINDENT_FORMAT_H_

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vbindent {
+
 namespace {
 
 // ---- Block keywords -------------------------------------------------------
@@ -247,3 +249,5 @@ int formatAndMarkLine(std::string_view line, std::string& text) {
   text.resize(scan.size);
   return blockKind(text) | (scan.continued ? kContinued : 0);
 }
+
+}  // namespace vbindent

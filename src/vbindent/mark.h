@@ -12,6 +12,8 @@
 
 #include "common/text.h"
 
+namespace vbindent {
+
 // A line mark, as formatAndMarkLine returns it: the low seven bits hold the
 // line's kind, bit 0x80 says the statement goes on on the next line.
 inline constexpr int kPlain = 0;
@@ -69,5 +71,7 @@ struct CrRule {
 // `cr` tells whether a CR right before the LF is part of the line.
 // Precondition: an LF lies in [t, end).
 Scan normalizeInPlace(char* t, const char* end, bool spaceBefore, CrRule cr);
+
+}  // namespace vbindent
 
 #endif  // VBINDENT_VBINDENT_MARK_H_

@@ -13,6 +13,8 @@
 #include "vbfmt/scan.h"
 #include "vbfmt/typing.h"
 
+namespace vbfmt {
+
 namespace {
 
 Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, std::string_view text,
@@ -161,3 +163,5 @@ Json onTypeEdits(const TextDocument& document, const Settings& settings, Positio
   reindent(document, typedStart, typedLine, typedBlanks, typedIndent, encoding, edits);
   return edits;
 }
+
+}  // namespace vbfmt

@@ -5,6 +5,8 @@
 
 #include "common/text.h"
 
+namespace vbfmt {
+
 namespace {
 
 // True if `line` is the header field `lowerName` (any case), and sets
@@ -127,3 +129,5 @@ std::string framedMessage(std::string_view body) {
   message.append(body);
   return message;
 }
+
+}  // namespace vbfmt

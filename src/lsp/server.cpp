@@ -13,6 +13,8 @@
 #include "lsp/navigation.h"
 #include "lsp/style.h"
 
+namespace vbfmt {
+
 namespace {
 
 // Protocol messages nest a few levels; deeper JSON is not one, and is not
@@ -193,7 +195,7 @@ void LanguageServer::request(const std::string& method, const Json& params, Json
   }
   if (method == "textDocument/formatting") {
     const OpenDocument& open = document(params);
-    return writeFormattingEdits(out, open.text, settingsFor(open, params), encoding_);
+    return writeFormattingEdits(out, open.text, openDocumentSettings(open, params), encoding_);
   }
   if (method == "textDocument/rangeFormatting") {
     const OpenDocument& open = document(params);
@@ -203,13 +205,13 @@ void LanguageServer::request(const std::string& method, const Json& params, Json
     if (end.line < start.line || (end.line == start.line && end.character < start.character)) {
       throw RequestError(ErrorCode::kInvalidParams, "a range that ends before it starts");
     }
-    return writeRangeFormattingEdits(out, open.text, settingsFor(open, params), start, end, encoding_);
+    return writeRangeFormattingEdits(out, open.text, openDocumentSettings(open, params), start, end, encoding_);
   }
   if (method == "textDocument/onTypeFormatting") {
     const OpenDocument& open = document(params);
     const Position position = checkedPosition(open, params.value("position", Json()));
     if (member<std::string>(params, "ch") != "\n") return writeJson(out, Json::array());
-    return writeJson(out, onTypeEdits(open.text, settingsFor(open, params), position, encoding_));
+    return writeJson(out, onTypeEdits(open.text, openDocumentSettings(open, params), position, encoding_));
   }
   if (method == "textDocument/foldingRange") return writeFoldingRanges(out, document(params).text);
   if (method == "textDocument/documentSymbol") return writeDocumentSymbols(out, document(params).text, encoding_);
@@ -311,7 +313,7 @@ Position LanguageServer::checkedPosition(const OpenDocument& document, const Jso
   throw RequestError(ErrorCode::kInvalidParams, "a position past the end of the document");
 }
 
-Settings LanguageServer::settingsFor(const OpenDocument& document, const Json& params) const {
+Settings LanguageServer::openDocumentSettings(const OpenDocument& document, const Json& params) const {
   Settings client = initialSettings_;
   overlay(client, configuredSettings_);
   return documentSettings(document.path, client, requestSettings(params.value("options", Json())));
@@ -320,7 +322,7 @@ Settings LanguageServer::settingsFor(const OpenDocument& document, const Json& p
 void LanguageServer::publishDiagnostics(const std::string& uri, const OpenDocument& document) {
   Settings settings;
   try {
-    settings = settingsFor(document, Json::object());
+    settings = openDocumentSettings(document, Json::object());
   } catch (const RequestError&) {
     // An .editorconfig that cannot be read fails each formatting request;
     // the lines are told of under the client's settings meanwhile.
@@ -377,3 +379,5 @@ void LanguageServer::notify(const char* method, Json params) {
 void LanguageServer::log(int type, const std::string& message) {
   notify("window/logMessage", {{"type", type}, {"message", message}});
 }
+
+}  // namespace vbfmt

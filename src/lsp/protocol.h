@@ -2,8 +2,8 @@
 // values (nlohmann's), JSON written as it is made (RapidJSON's Writer), the
 // error codes of JSON-RPC and the protocol, the error a request ends with,
 // and positions and ranges as JSON.
-#ifndef VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
-#define VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+#ifndef VBINDENT_LSP_PROTOCOL_H_
+#define VBINDENT_LSP_PROTOCOL_H_
 
 #include <rapidjson/writer.h>
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "lsp/document.h"
+
+namespace vbfmt {
 
 using Json = nlohmann::json;
 
@@ -121,27 +123,31 @@ class JsonText {
   std::size_t room_ = 0;
 };
 
+// Names the writer's stack of open arrays and objects, below.
+struct JsonLevels {};
+
+}  // namespace vbfmt
+
+// RapidJSON's own templates, made for vbfmt's types: they are declared
+// where RapidJSON's are.
 template <>
-inline void rapidjson::PutReserve(JsonText& stream, std::size_t count) {
+inline void rapidjson::PutReserve(vbfmt::JsonText& stream, std::size_t count) {
   stream.Reserve(count);
 }
 
 template <>
-inline void rapidjson::PutUnsafe(JsonText& stream, char c) {
+inline void rapidjson::PutUnsafe(vbfmt::JsonText& stream, char c) {
   stream.PutUnsafe(c);
 }
-
-// Names the writer's stack of open arrays and objects, below.
-struct JsonLevels {};
 
 // RapidJSON 1.1's own stack adds to a null pointer on its first push, which
 // the undefined-behaviour sanitizer stops at; the writer's stack is this
 // one instead, in a vector. Its levels are small structs of trivial
 // members, and Writer reads each only until the next push.
 template <>
-class rapidjson::internal::Stack<JsonLevels> {
+class rapidjson::internal::Stack<vbfmt::JsonLevels> {
  public:
-  Stack(JsonLevels* /*allocator*/, std::size_t capacity) { bytes_.reserve(capacity); }
+  Stack(vbfmt::JsonLevels* /*allocator*/, std::size_t capacity) { bytes_.reserve(capacity); }
 
   template <typename T>
   T* Push(std::size_t count = 1) {
@@ -165,6 +171,8 @@ class rapidjson::internal::Stack<JsonLevels> {
   std::vector<char> bytes_;
 };
 
+namespace vbfmt {
+
 using JsonWriter = rapidjson::Writer<JsonText, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonLevels>;
 
 // Writes `value`, made with nlohmann's, whole.
@@ -173,4 +181,6 @@ void writeJson(JsonWriter& out, const Json& value);
 void writeString(JsonWriter& out, std::string_view text);
 void writeRange(JsonWriter& out, Position start, Position end);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_PROTOCOL_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_PROTOCOL_H_

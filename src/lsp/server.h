@@ -1,7 +1,7 @@
 // The language server: the lifecycle of a session with one client, the
 // documents it has open, and which handler answers each message.
-#ifndef VBINDENT_CMD_VBFMT_LSP_SERVER_H_
-#define VBINDENT_CMD_VBFMT_LSP_SERVER_H_
+#ifndef VBINDENT_LSP_SERVER_H_
+#define VBINDENT_LSP_SERVER_H_
 
 #include <functional>
 #include <map>
@@ -12,6 +12,8 @@
 #include "lsp/document.h"
 #include "lsp/protocol.h"
 #include "vbfmt/settings.h"
+
+namespace vbfmt {
 
 class LanguageServer {
  public:
@@ -50,7 +52,7 @@ class LanguageServer {
 
   OpenDocument& document(const Json& params);
   Position checkedPosition(const OpenDocument& document, const Json& position) const;
-  Settings settingsFor(const OpenDocument& document, const Json& params) const;
+  Settings openDocumentSettings(const OpenDocument& document, const Json& params) const;
   void publishDiagnostics(const std::string& uri, const OpenDocument& document);
   void readClientSettings(const Json& settings, Settings& into);
 
@@ -68,4 +70,6 @@ class LanguageServer {
   std::map<std::string, OpenDocument, std::less<>> documents_;
 };
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_SERVER_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_SERVER_H_

@@ -1,12 +1,14 @@
 // The base protocol of the Language Server Protocol: messages as header
 // lines, a blank line and a body of Content-Length bytes. Cuts a stream of
 // bytes into message bodies, and frames bodies to send.
-#ifndef VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
-#define VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
+#ifndef VBINDENT_LSP_FRAMING_H_
+#define VBINDENT_LSP_FRAMING_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace vbfmt {
 
 // The largest body read, and the longest header: past them a message is
 // skipped, so that no input makes the server hold more.
@@ -59,4 +61,6 @@ class MessageReader {
 // `body` framed as a message: its header, then the body.
 std::string framedMessage(std::string_view body);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_FRAMING_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_FRAMING_H_

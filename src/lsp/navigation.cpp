@@ -6,6 +6,8 @@
 
 #include "vbfmt/outline.h"
 
+namespace vbfmt {
+
 namespace {
 
 // The protocol's symbol kinds, and the word that says which declaration
@@ -117,3 +119,5 @@ void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, Positio
   }
   out.EndArray();
 }
+
+}  // namespace vbfmt

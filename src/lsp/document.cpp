@@ -7,6 +7,8 @@
 #include "common/text.h"
 #include "vbfmt/lineend.h"
 
+namespace vbfmt {
+
 namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -127,3 +129,5 @@ std::size_t LfLines::contentEnd(std::size_t line) const {
   const std::size_t start = contentStart(line);
   return start + withoutTrailingBlanks(text_.substr(start, textEnd(line) - start)).size();
 }
+
+}  // namespace vbfmt

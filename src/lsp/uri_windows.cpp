@@ -9,6 +9,8 @@
 #include "common/utf16.h"
 #include "lsp/uri.h"
 
+namespace vbfmt {
+
 std::optional<std::string> pathOfUri(const std::string& uri) {
   // A NUL, plain or escaped, would cut the path short.
   if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;
@@ -25,3 +27,5 @@ std::optional<std::string> pathOfUri(const std::string& uri) {
   path.resize(length);
   return toUtf8(path);
 }
+
+}  // namespace vbfmt

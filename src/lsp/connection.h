@@ -1,8 +1,8 @@
 // A language server's connection with its client: the bytes the client
 // sends, cut into messages for the server, and the server's messages
 // framed for the client. Knows nothing of where the bytes come from.
-#ifndef VBINDENT_CMD_VBFMT_LSP_CONNECTION_H_
-#define VBINDENT_CMD_VBFMT_LSP_CONNECTION_H_
+#ifndef VBINDENT_LSP_CONNECTION_H_
+#define VBINDENT_LSP_CONNECTION_H_
 
 #include <functional>
 #include <string>
@@ -10,6 +10,8 @@
 
 #include "lsp/framing.h"
 #include "lsp/server.h"
+
+namespace vbfmt {
 
 class Connection {
  public:
@@ -32,4 +34,6 @@ class Connection {
   LanguageServer server_;
 };
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_CONNECTION_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_CONNECTION_H_

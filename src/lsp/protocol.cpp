@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace vbfmt {
+
 const Json& objectMember(const Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object.at(key).is_object()) {
     throw RequestError(ErrorCode::kInvalidParams, std::string("missing object '") + key + "'");
@@ -77,3 +79,5 @@ void writeRange(JsonWriter& out, Position start, Position end) {
   writePosition(out, start);
   out.EndObject();
 }
+
+}  // namespace vbfmt

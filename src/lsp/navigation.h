@@ -1,12 +1,14 @@
 // Ways about a document: the ranges an editor folds and the outline of its
 // declarations, both from the library's outline of the block grammar.
-#ifndef VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
-#define VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
+#ifndef VBINDENT_LSP_NAVIGATION_H_
+#define VBINDENT_LSP_NAVIGATION_H_
 
 #include <cstddef>
 
 #include "lsp/document.h"
 #include "lsp/protocol.h"
+
+namespace vbfmt {
 
 // The most folding ranges, and the most symbols (members counted), that a
 // reply holds: the first ones in the document. An editor shows fewer (VS
@@ -20,4 +22,6 @@ void writeFoldingRanges(JsonWriter& out, const TextDocument& document);
 // and Enum with their members, Declare statements, events.
 void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, PositionEncoding encoding);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_NAVIGATION_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_NAVIGATION_H_

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace vbfmt {
+
 Connection::Connection(std::function<void(std::string_view)> write)
     : write_(std::move(write)), server_([this](const std::string& body) { write_(framedMessage(body)); }) {}
 
@@ -24,3 +26,5 @@ int Connection::end() {
   if (reader_.midMessage()) server_.logProblem("the input ended inside a message");
   return server_.exitStatus() == 0 ? 0 : 1;
 }
+
+}  // namespace vbfmt

@@ -1,11 +1,13 @@
 // Formatting for the editor: the whole document, a range of lines, and
 // the lines around a line end just typed, each as small text edits.
-#ifndef VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
-#define VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+#ifndef VBINDENT_LSP_FORMATTING_H_
+#define VBINDENT_LSP_FORMATTING_H_
 
 #include "lsp/document.h"
 #include "lsp/protocol.h"
 #include "vbfmt/settings.h"
+
+namespace vbfmt {
 
 // Writes, as an array, the edits that format `document` as vbfmt formats
 // the file, as the writer marks them while it writes: one for each line's
@@ -27,4 +29,6 @@ void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, co
 // where its statement belongs, both from the lines above alone.
 Json onTypeEdits(const TextDocument& document, const Settings& settings, Position position, PositionEncoding encoding);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_FORMATTING_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_FORMATTING_H_

@@ -12,6 +12,8 @@
 #include "common/platform.h"
 #include "lsp/connection.h"
 
+namespace vbfmt {
+
 int serveLanguageServer() {
   // A client that goes away makes writing fail, not the server die.
   ignoreBrokenPipeSignal();
@@ -39,3 +41,5 @@ int serveLanguageServer() {
     if (!goesOn) return connection.exitStatus();
   }
 }
+
+}  // namespace vbfmt

@@ -2,8 +2,8 @@
 // the editor's formatting options, the settings the client sends under the
 // .editorconfig key names, and the .editorconfig files above the document,
 // which win, so that the editor agrees with vbfmt --check.
-#ifndef VBINDENT_CMD_VBFMT_LSP_STYLE_H_
-#define VBINDENT_CMD_VBFMT_LSP_STYLE_H_
+#ifndef VBINDENT_LSP_STYLE_H_
+#define VBINDENT_LSP_STYLE_H_
 
 #include <optional>
 #include <string>
@@ -12,6 +12,8 @@
 #include "lsp/protocol.h"
 #include "lsp/uri.h"
 #include "vbfmt/settings.h"
+
+namespace vbfmt {
 
 // Settings from a client's JSON: `settings` itself, or its member "vbfmt"
 // and that member's "style", whichever is the innermost object there,
@@ -28,4 +30,6 @@ Settings requestSettings(const Json& options);
 // read or gives a value vbfmt cannot use.
 Settings documentSettings(const std::optional<std::string>& path, const Settings& client, const Settings& request);
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_STYLE_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_STYLE_H_

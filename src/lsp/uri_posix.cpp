@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "lsp/uri.h"
 
+namespace vbfmt {
+
 std::optional<std::string> pathOfUri(const std::string& uri) {
   // A NUL, plain or escaped, would cut the path short.
   if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;
@@ -33,3 +35,5 @@ std::optional<std::string> pathOfUri(const std::string& uri) {
   if (!path.starts_with('/')) return std::nullopt;
   return path;
 }
+
+}  // namespace vbfmt

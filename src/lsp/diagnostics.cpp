@@ -5,6 +5,8 @@
 
 #include "vbfmt/document.h"
 
+namespace vbfmt {
+
 namespace {
 
 constexpr int kError = 1;
@@ -40,3 +42,5 @@ Json diagnosticsOf(const TextDocument& document, const std::string& uri, const S
   }
   return diagnostics;
 }
+
+}  // namespace vbfmt

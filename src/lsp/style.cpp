@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "vbfmt/editorconfig.h"
 
+namespace vbfmt {
+
 namespace {
 
 // The innermost object of `settings`, its "vbfmt" and their "style".
@@ -64,3 +66,5 @@ Settings documentSettings(const std::optional<std::string>& path, const Settings
   }
   return settings;
 }
+
+}  // namespace vbfmt

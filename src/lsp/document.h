@@ -1,8 +1,8 @@
 // A document as the editor holds it, and positions in it: lines as the
 // Language Server Protocol counts them (ended by LF, CR LF or CR) and
 // characters in UTF-16 code units or UTF-8 bytes, as agreed with the client.
-#ifndef VBINDENT_CMD_VBFMT_LSP_DOCUMENT_H_
-#define VBINDENT_CMD_VBFMT_LSP_DOCUMENT_H_
+#ifndef VBINDENT_LSP_DOCUMENT_H_
+#define VBINDENT_LSP_DOCUMENT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vbfmt {
 
 enum class PositionEncoding { kUtf16, kUtf8 };
 
@@ -102,4 +104,6 @@ class LfLines {
   std::vector<std::size_t> starts_;
 };
 
-#endif  // VBINDENT_CMD_VBFMT_LSP_DOCUMENT_H_
+}  // namespace vbfmt
+
+#endif  // VBINDENT_LSP_DOCUMENT_H_
