@@ -50,7 +50,6 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 struct Repositories::Opened {
   RepositoryHandle repository;
   std::string workTree;  // absolute, links resolved, with a trailing slash
-  std::string failure;   // why it cannot be used, or ""
   std::vector<std::pair<std::string, TreeHandle>> trees;
   std::vector<std::pair<std::string, std::string>> treeFailures;
 
@@ -86,17 +85,13 @@ struct Repositories::Opened {
 };
 
 Repositories::Repositories() {
-  git_libgit2_init();
   // Objects are read for the letters of lines that match case-blind, not
-  // trusted further: as git itself, they are not hashed again each time
-  // they are read, which would take as long as all the rest.
+  // trusted further: as git itself does, they are not hashed again each
+  // time they are read.
   git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
 }
 
-Repositories::~Repositories() {
-  opened_.clear();
-  git_libgit2_shutdown();
-}
+Repositories::~Repositories() = default;
 
 Repositories::Opened* Repositories::repositoryAround(const std::string& folder, Committed& committed) {
   // The next file most likely lies in the same folder, also where there is

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "history/casing.h"
+
 namespace vbfmt::history {
 
 // What a revision holds under a file's path.
@@ -49,6 +51,7 @@ class Repositories {
   // Opens the repository around `folder`, or says why there is none.
   Opened* open(const std::string& folder, Committed& committed);
 
+  GitLibrary library_;  // set up before, and shut down after, what it opened
   std::vector<std::unique_ptr<Opened>> opened_;
   std::string lastFolder_;
   Opened* lastOpened_ = nullptr;
