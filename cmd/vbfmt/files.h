@@ -44,13 +44,28 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
 // ---- Reading ----------------------------------------------------------------
 
 // Which file a path led to and how it was when it was read, to tell
-// whether it changed before it is replaced.
+// whether it changed before it is replaced, and what the file that
+// replaces it must be given. Each system tells its own of a file.
+#ifdef _WIN32
 struct FileIdentity {
-  std::uint64_t device = 0;  // on Windows, the volume's serial number
-  std::uint64_t inode = 0;   // on Windows, the file's index on its volume
+  std::uint32_t volumeSerial = 0;
+  std::uint64_t fileIndex = 0;  // on its volume
   std::int64_t size = 0;
   long long modifiedNs = 0;
-  std::uint32_t mode = 0;  // on Windows, the file's attributes
+  std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_*
+
+  bool sameFile(const FileIdentity& other) const {
+    return volumeSerial == other.volumeSerial && fileIndex == other.fileIndex && size == other.size &&
+           modifiedNs == other.modifiedNs;
+  }
+};
+#else
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  long long modifiedNs = 0;
+  std::uint32_t mode = 0;  // type and permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
 
@@ -58,6 +73,7 @@ struct FileIdentity {
     return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
   }
 };
+#endif
 
 // Reads all of the regular file `path` (following symbolic links) into
 // `text`. Returns an empty string, or the reason it could not.

@@ -111,13 +111,13 @@ HANDLE openToInspect(const std::string& path) {
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.volumeSerial = info.dwVolumeSerialNumber;
+  identity.fileIndex = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   identity.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
   const std::uint64_t ticks =
       (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   identity.modifiedNs = static_cast<long long>(ticks) * 100;  // FILETIME counts tenths of microseconds
-  identity.mode = info.dwFileAttributes;
+  identity.attributes = info.dwFileAttributes;
   return identity;
 }
 
@@ -280,8 +280,8 @@ std::vector<std::string> findSourceFiles(const std::vector<std::string>& operand
     DWORD links = 1;
     bool first = true;
     if (path != "-" && currentIdentity(path, identity, &links)) {
-      first =
-          links > 1 ? seenLinks.emplace(fullPath(path)).second : seen.emplace(identity.device, identity.inode).second;
+      first = links > 1 ? seenLinks.emplace(fullPath(path)).second
+                        : seen.emplace(identity.volumeSerial, identity.fileIndex).second;
     }
     if (first) files.push_back(std::move(path));
   }
@@ -375,8 +375,8 @@ std::string writeTemporary(const std::string& target, std::string_view text, con
     file.release();  // closed with fd
     if (_close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
     // The file takes the original's attributes: hidden, system, archive.
-    if (failure.empty() && read.mode != 0 &&
-        SetFileAttributesW(toUtf16(temporary).c_str(), read.mode & ~DWORD{FILE_ATTRIBUTE_READONLY}) == 0) {
+    if (failure.empty() && read.attributes != 0 &&
+        SetFileAttributesW(toUtf16(temporary).c_str(), read.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) == 0) {
       failure = lastReason();
     }
     return failure;
@@ -395,7 +395,7 @@ std::string replaceFile(const std::string& path, std::string_view text, const Fi
   if (!currentIdentity(target, now, &links) || !now.sameFile(read)) return std::string(kChangedSinceRead);
   // Checked here, as some systems (Wine among them) let a file be renamed
   // over one whose read-only attribute is set.
-  if (has(now.mode, FILE_ATTRIBUTE_READONLY)) return "read-only file; left unchanged";
+  if (has(now.attributes, FILE_ATTRIBUTE_READONLY)) return "read-only file; left unchanged";
   // A new file moved over one name of several would part them.
   if (links > 1) {
     return "one of " + std::to_string(links) +
