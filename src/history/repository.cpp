@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,8 +88,10 @@ struct Repositories::Opened {
 Repositories::Repositories() {
   // Objects are read for the letters of lines that match case-blind, not
   // trusted further: as git itself does, they are not hashed again each
-  // time they are read.
-  git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+  // time they are read. libgit2's options are its process's, set once
+  // whatever threads open repositories.
+  static std::once_flag hashingOff;
+  std::call_once(hashingOff, [] { git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0); });
 }
 
 Repositories::~Repositories() = default;
