@@ -41,6 +41,15 @@ const CaseRow kRows[] = {
      "' total _\n  total\nTotal = 1\n", 1},
     {"an open string's mark continues nothing", "s = \"a _\nTotal = 1 _\n  + Total\n",
      "s = \"a _\ntotal = 1 _\n  + TOTAL\n", "s = \"a _\nTotal = 1 _\n  + Total\n", 2},
+    {"Rem after Then or Else", "If A Then Rem Inline Text\nIf A Then B Else Rem Else _\n  Text\n",
+     "if a then rem inline text\nif a then b else rem else _\n  text\n",
+     "If A Then Rem inline text\nIf A Then B Else Rem else _\n  text\n", 2},
+    {"a byte order mark gained", "Dim Total\n",
+     "\xEF\xBB\xBF"
+     "dim total\n",
+     "\xEF\xBB\xBF"
+     "Dim Total\n",
+     1},
     {"continued statements", "Call Foo(Alpha, _\n    Beta)\n", "call foo(alpha, _\n    beta)\n",
      "Call Foo(Alpha, _\n    Beta)\n", 2},
     {"#If lines", "#If Win64 Then\n#End If\n", "#if WIN64 then\n#end if\n", "#If Win64 Then\n#End If\n", 2},

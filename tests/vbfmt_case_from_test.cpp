@@ -98,6 +98,14 @@ class Repository {
   Repository(const Repository&) = delete;
   Repository& operator=(const Repository&) = delete;
 
+  // Sets `key` to `value` in the repository's own configuration.
+  void configure(const char* key, const std::string& value) {
+    git_config* config = nullptr;
+    ASSERT_EQ(git_repository_config(&config, repository_), 0);
+    EXPECT_EQ(git_config_set_string(config, key, value.c_str()), 0);
+    git_config_free(config);
+  }
+
   // Commits the files at `paths` (relative to the work tree) as they are
   // on disk; returns the commit's id.
   std::string commit(const std::vector<std::string>& paths) {
@@ -229,6 +237,29 @@ TEST_F(CaseFromTest, BeforeTheFirstCommitEveryFileIsNew) {
   EXPECT_NE(run.err.find("Module1.bas: new: HEAD has no commit yet; letter case kept"), std::string::npos) << run.err;
 }
 
+// Paths the repository does not hold: a file beside a work tree that lies
+// elsewhere (core.worktree), and standard input named in a folder not yet
+// made, as an editor names a new file. A revision that names a tree, not a
+// commit, is refused.
+TEST_F(CaseFromTest, FilesOutsideTheWorkTreeKeepTheirLetters) {
+  Repository repository(work_);
+  write("Module1.bas", kCommitted);
+  repository.commit({"Module1.bas"});
+  write("Module1.bas", kWorking);
+  write("elsewhere/Module1.bas", kCommitted);
+  repository.configure("core.worktree", (work_ / "elsewhere").string());
+  const Outcome outside = vbfmt({"-v", "--case-from=HEAD", "Module1.bas"});
+  EXPECT_EQ(outside.status, 0) << outside.err;
+  EXPECT_EQ(outside.out, kFormattedOnly);
+  EXPECT_NE(outside.err.find("Module1.bas: outside the work tree of "), std::string::npos) << outside.err;
+
+  const Outcome unsaved =
+      vbfmt({"-v", "--case-from=HEAD", "--stdin-filename", "new/folder/Module1.bas"}, std::string(kWorking));
+  EXPECT_EQ(unsaved.status, 0) << unsaved.err;
+  EXPECT_EQ(unsaved.out, kFormattedOnly);
+  EXPECT_NE(unsaved.err.find("its folder does not exist; letter case kept"), std::string::npos) << unsaved.err;
+}
+
 TEST_F(CaseFromTest, RefusalsLeaveEveryFileAsItWas) {
   Repository repository(work_ / "repo");
   write("repo/Module1.bas", kCommitted);
@@ -245,12 +276,16 @@ TEST_F(CaseFromTest, RefusalsLeaveEveryFileAsItWas) {
     std::string message;
   };
   const Row rows[] = {
-      {{"-i", "--case-from=no-such-branch", "repo"}, "vbfmt: repo: --case-from: no revision 'no-such-branch' in"},
-      {{"-i", "--case-from=HEAD~5", "repo/Module1.bas"}, "vbfmt: repo/Module1.bas: --case-from: no revision 'HEAD~5'"},
+      {{"-i", "--case-from=no-such-branch", "repo"},
+       "vbfmt: repo: --case-from: cannot read revision 'no-such-branch' in"},
+      {{"-i", "--case-from=HEAD~5", "repo/Module1.bas"},
+       "vbfmt: repo/Module1.bas: --case-from: cannot read revision 'HEAD~5'"},
       {{"-i", "--case-from=HEAD", "repo/Folder.bas"},
        "vbfmt: repo/Folder.bas: --case-from: a folder at HEAD, not a file"},
       {{"-i", "--case-from=HEAD", "bare.git/Module1.bas"}, "--case-from: it lies in the bare git repository"},
       {{"--case-from=-x", "repo"}, "vbfmt: --case-from wants a git revision, not '-x'"},
+      {{"-i", "--case-from=HEAD:Folder.bas", "repo/Module1.bas"},
+       "--case-from: revision 'HEAD:Folder.bas' names no commit"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.back());

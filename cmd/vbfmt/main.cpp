@@ -273,6 +273,9 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
   // Recognised by their first bytes; a name alone makes no document, but
   // a file so named that is none is refused, not formatted.
   if (isOfficeDocumentStart(source) || (!standardInput && isOfficeDocumentName(path))) {
+    if (settings.caseFrom && options.verbose) {
+      report.err.append("vbfmt: ").append(name).append(": an Office document; its modules keep their letter case\n");
+    }
     handleDocument(run, name, configPath, source, workspace, report);
     return report;
   }

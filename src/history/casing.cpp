@@ -197,20 +197,43 @@ std::vector<std::pair<std::size_t, std::size_t>> matchedLines(const std::vector<
 
 using Span = std::pair<std::size_t, std::size_t>;
 
-// The string literals and comments of the statement line that holds
-// `lines[at]`, where `lines` are the lines of `text` broken as `breaks`
-// says, as offsets [first, second) into `text`, in order. It is read from
-// the nearest line before it that no line continues, as no statement can
-// start earlier.
-std::vector<Span> textSpansAround(std::string_view text, const std::vector<SourceLine>& lines, std::size_t at,
-                                  LineBreaks breaks) {
+// Where `Rem` starts a comment in the code of `line` (its content) that
+// the scanner leaves out: a Rem statement after Then or Else, which the
+// scanner reads as code, `after` being the offset past the last span
+// already found in the line. npos if none. Letters read as a comment keep
+// their case: the safe side to err on.
+std::size_t remAfterThenOrElse(std::string_view line, std::size_t after) {
+  for (std::size_t at = after; at + 3 <= line.size(); ++at) {
+    const bool wordStart = at == 0 || isBlank(line[at - 1]);
+    const bool wordEnd = at + 3 == line.size() || isBlank(line[at + 3]);
+    if (wordStart && wordEnd && equalsIgnoringCase(line.substr(at, 3), "rem")) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The string literals and comments of the statement lines from the one
+// that holds `lines[at]` on, to the end of that statement line, where
+// `lines` are the lines of `text` broken as `breaks` says, as offsets
+// [first, second) into `text`, in order; and the lines they cover,
+// [from, to). Reading starts at the nearest line before `at` that no line
+// continues, as no statement can start earlier.
+struct TextSpans {
+  std::vector<Span> spans;
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+TextSpans textSpansAround(std::string_view text, const std::vector<SourceLine>& lines, std::size_t at,
+                          LineBreaks breaks) {
+  TextSpans found;
   std::size_t first = at;
   while (first > 0 && endsInContinuation(lines[first - 1].content)) --first;
   std::vector<std::string_view> views;
   LogicalLine logical;
   logical.recordTextSpans(&views);
   std::vector<SourceLine> physical;
-  for (std::size_t next = first; next <= at;) {
+  std::size_t next = first;
+  while (next <= at) {
     const SourceLine& line = lines[next];
     std::string_view rest =
         text.substr(static_cast<std::size_t>(line.text.data() - text.data()) + line.text.size() + line.end.size());
@@ -221,13 +244,42 @@ std::vector<Span> textSpansAround(std::string_view text, const std::vector<Sourc
     takeLogicalLine(line, rest, breaks, logical, physical);
     next += physical.size();
   }
-  std::vector<Span> spans;
-  spans.reserve(views.size());
-  for (const std::string_view view : views) {
-    const auto offset = static_cast<std::size_t>(view.data() - text.data());
-    spans.emplace_back(offset, offset + view.size());
+  auto offsetOf = [&text](const char* at) { return static_cast<std::size_t>(at - text.data()); };
+  for (const std::string_view view : views)
+    found.spans.emplace_back(offsetOf(view.data()), offsetOf(view.data()) + view.size());
+  // Comments that start with Rem after Then or Else, and the lines a
+  // continuation mark carries them on to.
+  bool remContinues = false;
+  for (std::size_t i = first; i < next; ++i) {
+    const std::string_view line = lines[i].content;
+    const std::size_t start = offsetOf(line.data());
+    if (remContinues) {
+      found.spans.emplace_back(start, start + line.size());
+      remContinues = endsInContinuation(line);
+      continue;
+    }
+    std::size_t after = 0;
+    for (const Span& span : found.spans) {
+      if (span.first >= start && span.first < start + line.size()) after = std::max(after, span.second - start);
+    }
+    const std::size_t rem = remAfterThenOrElse(line, after);
+    if (rem == std::string_view::npos) continue;
+    found.spans.emplace_back(start + rem + 3, start + line.size());
+    remContinues = endsInContinuation(line);
   }
-  return spans;
+  std::sort(found.spans.begin(), found.spans.end());
+  found.from = first;
+  found.to = next;
+  return found;
+}
+
+// The spans of the statement line that holds `lines[at]`, read again only
+// when `at` lies past those read last: lines are asked for in order, and a
+// statement line continued over thousands of lines is read once.
+const std::vector<Span>& spansFor(TextSpans& last, std::string_view text, const std::vector<SourceLine>& lines,
+                                  std::size_t at, LineBreaks breaks) {
+  if (at < last.from || at >= last.to) last = textSpansAround(text, lines, at, breaks);
+  return last.spans;
 }
 
 bool insideSpan(const std::vector<Span>& spans, std::size_t at) {
@@ -257,17 +309,27 @@ GitLibrary::~GitLibrary() { git_libgit2_shutdown(); }
 
 TextLines::TextLines(std::string_view all) : text(all), breaks(lineBreaksOf(all)) {
   for (std::string_view rest = all; !rest.empty();) lines.push_back(takeLine(rest, breaks));
+  // A byte order mark is no part of the first line's text: a file that
+  // gained or lost one still matches its committed lines.
+  if (!lines.empty()) {
+    std::string_view& first = lines.front().content;
+    first.remove_prefix(byteOrderMarkSize(first));
+    first.remove_prefix(countLeadingBlanks(first));
+  }
 }
 
 std::string restoreCase(const TextLines& working, const TextLines& committed, std::size_t& linesRestored) {
   linesRestored = 0;
   std::string restored(working.text);
   if (working.text == committed.text) return restored;
-  for (const auto& [c, w] : matchedLines(committed.lines, working.lines)) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs = matchedLines(committed.lines, working.lines);
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  TextSpans last;
+  for (const auto& [c, w] : pairs) {
     const std::string_view from = committed.lines[c].content;
     const std::string_view line = working.lines[w].content;
     if (line == from || !equalFolded(line, from)) continue;
-    const std::vector<Span> spans = textSpansAround(working.text, working.lines, w, working.breaks);
+    const std::vector<Span>& spans = spansFor(last, working.text, working.lines, w, working.breaks);
     const auto offset = static_cast<std::size_t>(line.data() - working.text.data());
     bool changed = false;
     for (std::size_t i = 0; i < line.size();) {
@@ -297,6 +359,7 @@ bool differsOnlyInCaseFrom(const TextLines& beforeLines, std::string_view after,
   // The lines that differ, each with the offsets (in the line) of the
   // letters that changed case outside strings and comments.
   std::vector<std::pair<std::size_t, std::vector<std::size_t>>> changed;
+  TextSpans last;
   for (std::size_t at = 0; at < lines.size(); ++at) {
     const SourceLine& line = lines[at];
     const auto offset = static_cast<std::size_t>(line.text.data() - before.data());
@@ -304,7 +367,7 @@ bool differsOnlyInCaseFrom(const TextLines& beforeLines, std::string_view after,
     const std::string_view was = before.substr(offset, size);
     const std::string_view now = after.substr(offset, size);
     if (was == now) continue;
-    const std::vector<Span> spans = textSpansAround(before, lines, at, breaks);
+    const std::vector<Span>& spans = spansFor(last, before, lines, at, breaks);
     std::vector<std::size_t> changedAt;
     for (std::size_t i = 0; i < size; ++i) {
       if (was[i] == now[i]) continue;

@@ -71,11 +71,16 @@ struct Repositories::Opened {
     git_object* peeled = nullptr;
     if (git_revparse_single(&object, repository.get(), revision.c_str()) != 0) {
       if (revision == "HEAD" && git_repository_head_unborn(repository.get()) == 1) return nullptr;
-      failure = "no revision '" + revision + "' in the repository at " + workTree + " (" + lastError() + ")";
-    } else if (git_object_peel(&peeled, object, GIT_OBJECT_TREE) != 0) {
-      failure = "revision '" + revision + "' names no commit or tree in " + workTree + " (" + lastError() + ")";
+      failure = "cannot read revision '" + revision + "' in the repository at " + workTree + " (" + lastError() + ")";
+    } else if (git_object_peel(&peeled, object, GIT_OBJECT_COMMIT) != 0) {
+      failure = "revision '" + revision + "' names no commit in " + workTree + " (" + lastError() + ")";
     }
     const ObjectHandle owned(object);
+    const ObjectHandle commit(peeled);
+    peeled = nullptr;
+    if (failure.empty() && git_object_peel(&peeled, commit.get(), GIT_OBJECT_TREE) != 0) {
+      failure = "cannot read the tree of '" + revision + "' in " + workTree + " (" + lastError() + ")";
+    }
     if (!failure.empty()) {
       treeFailures.emplace_back(revision, failure);
       return nullptr;
@@ -114,6 +119,18 @@ Repositories::Opened* Repositories::open(const std::string& folder, Committed& c
   auto opened = std::make_unique<Opened>();
   opened->repository.reset(found);
   if (error == GIT_ENOTFOUND) {
+    // libgit2 1.5 also says "not found" of a repository it will not open,
+    // such as one another user owns: git would find it.
+    git_buf foundPath{};
+    if (git_repository_discover(&foundPath, folder.c_str(), 0, nullptr) == 0) {
+      const std::string where = foundPath.ptr;
+      git_buf_dispose(&foundPath);
+      committed = {Committed::Status::kFailure,
+                   {},
+                   "cannot open the git repository " + where + " (" + lastError() +
+                       "; is it another user's? see git's safe.directory)"};
+      return nullptr;
+    }
     committed = {Committed::Status::kAbsent, {}, "not in a git work tree"};
     return nullptr;
   }
@@ -146,14 +163,21 @@ Committed Repositories::committedFile(const std::string& path, const std::string
   Committed committed;
   const auto [folderName, name] = splitPath(path);
   const std::string folder = realPath(folderName);
-  if (folder.empty()) return {Committed::Status::kFailure, {}, "cannot find its folder"};
+  // A file to be (standard input named with --stdin-filename).
+  if (folder.empty()) return {Committed::Status::kAbsent, {}, "its folder does not exist"};
   Opened* opened = repositoryAround(folder, committed);
   if (opened == nullptr) return committed;
   std::string failure;
   git_tree* tree = opened->treeOf(revision, failure);
   if (tree == nullptr && failure.empty()) return {Committed::Status::kAbsent, {}, "new: HEAD has no commit yet"};
   if (tree == nullptr) return {Committed::Status::kFailure, {}, failure};
-  const std::string inTree = (folder + "/").substr(opened->workTree.size()) + name;
+  // A repository's work tree may lie elsewhere (core.worktree): a file
+  // outside it is none of its files.
+  const std::string inFolder = folder + "/";
+  if (!inFolder.starts_with(opened->workTree)) {
+    return {Committed::Status::kAbsent, {}, "outside the work tree of " + opened->workTree};
+  }
+  const std::string inTree = inFolder.substr(opened->workTree.size()) + name;
   git_tree_entry* entry = nullptr;
   const int error = git_tree_entry_bypath(&entry, tree, inTree.c_str());
   if (error == GIT_ENOTFOUND) return {Committed::Status::kAbsent, {}, "new since " + revision};
