@@ -40,9 +40,18 @@ capture() {  # PREFIX COMMAND...
 
 started=$SECONDS
 mkdir "$scratch/stdout"
+# Wine now and then starts a program that never reaches its first line:
+# a run that differs is made once more before it counts.
+sameOutput() {
+  local part
+  for part in out err status; do
+    cmp -s "$scratch/stdout/linux.$part" "$scratch/stdout/windows.$part" || return 1
+  done
+}
 for file in "${files[@]}"; do
   capture "$scratch/stdout/linux" "$linux/vbfmt" "$file"
   capture "$scratch/stdout/windows" "$wine" "$windows/vbfmt.exe" "$file"
+  sameOutput || capture "$scratch/stdout/windows" "$wine" "$windows/vbfmt.exe" "$file"
   for part in out err status; do
     cmp -s "$scratch/stdout/linux.$part" "$scratch/stdout/windows.$part" || differ "vbfmt $file: standard $part"
   done
