@@ -158,7 +158,7 @@ std::string spoilt(std::size_t count, std::string_view blanks) {
 // holds the section --infer prints for `sources`, read as vbfmt reads it.
 Settings inferredSection(const std::vector<Source>& sources) {
   StyleTally tally;
-  for (const Source& source : sources) tally.add(source.bytes);
+  for (const Source& source : sources) tally.add(vbfmt::SourceText(source.bytes));
   const std::string lines = editorConfigLines(tally.inferred(Style{}));
   std::printf("inferred section:\n%s", lines.c_str());
   std::string folder = (std::filesystem::temp_directory_path() / "vbagree-XXXXXX").string();
@@ -201,7 +201,7 @@ Listed checkListed(const std::vector<Source>& sources, const Settings& settings,
   Listed listed;
   vbfmt::Outcome result;
   for (const Source& source : sources) {
-    vbfmt::formatFile(source.bytes, settings, false, result);
+    vbfmt::formatFile(vbfmt::SourceText(source.bytes), settings, false, result);
     if (result.text == source.bytes) continue;
     ++listed.files;
     const bool blanks = differsOnlyInTrailingBlanks(source, result.text);
@@ -248,7 +248,7 @@ int agreementMain(int argc, char** argv) {
   for (const std::string& problem : problems) std::fprintf(stderr, "vbagree: %s\n", problem.c_str());
   if (infer) {
     StyleTally tally;
-    for (const Source& source : sources) tally.add(source.bytes);
+    for (const Source& source : sources) tally.add(vbfmt::SourceText(source.bytes));
     style = tally.best(style);
     std::printf("inferred: indent %zu%s, case %s, procedure bodies %s, with %s, directives %s\n", style.indentWidth,
                 style.useTabs ? " (tabs)" : "", style.indentCase ? "indented" : "flat",
@@ -262,14 +262,15 @@ int agreementMain(int argc, char** argv) {
   std::size_t refused = 0;
   for (const Source& source : sources) {
     const std::string stripped = reindented(source, [](std::size_t, bool, std::string_view) { return std::string(); });
-    const FormatResult restored = formatSource(stripped, style, false);
+    const FormatResult restored = formatSource(vbfmt::SourceText(stripped), style, false);
     if (!restored.faults.empty()) ++refused;
     const Tally file = compare(source, restored, verbose, [](std::size_t) { return true; });
     if (file.percent() < 95.0) std::printf("    under 95 %%: %s %.1f %%\n", source.path.c_str(), file.percent());
     restore.add(file);
 
-    keep.add(compare(source, formatSource(source.bytes, fileStyle(source.bytes, style), false), false,
-                     [](std::size_t) { return true; }));
+    const vbfmt::SourceText read(source.bytes);
+    keep.add(
+        compare(source, formatSource(read, fileStyle(read, style), false), false, [](std::size_t) { return true; }));
 
     std::size_t count = 0;
     std::vector<bool> spoiltLines(source.code.size());
@@ -278,7 +279,8 @@ int agreementMain(int argc, char** argv) {
       spoiltLines[number] = true;
       return spoilt(count / 7, blanks);
     });
-    repair.add(compare(source, formatSource(damaged, fileStyle(damaged, style), false), false,
+    const vbfmt::SourceText damagedRead(damaged);
+    repair.add(compare(source, formatSource(damagedRead, fileStyle(damagedRead, style), false), false,
                        [&](std::size_t number) { return spoiltLines[number]; }));
   }
   Settings section = inferredSection(sources);

@@ -27,7 +27,7 @@ BENCHMARK(BM_FormatCode)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisec
 void BM_FormatSource(benchmark::State& state) {
   const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, true, true);
   for (auto _ : state) {
-    const FormatResult result = formatSource(input, Style{}, false);
+    const FormatResult result = formatSource(SourceText(input), Style{}, false);
     benchmark::DoNotOptimize(result.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));
@@ -40,7 +40,7 @@ void BM_FormatSourceToLf(benchmark::State& state) {
   const std::string input = generateModules(static_cast<std::size_t>(state.range(0)), 1, true, true);
   const Style style{.trailingBlanks = TrailingBlanks::kKeep, .endOfLine = EndOfLine::kLf};
   for (auto _ : state) {
-    const FormatResult result = formatSource(input, style, false);
+    const FormatResult result = formatSource(SourceText(input), style, false);
     benchmark::DoNotOptimize(result.text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input.size()));

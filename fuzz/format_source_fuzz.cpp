@@ -59,7 +59,8 @@ void checkLineEnds(std::string_view text, const Style& style) {
 }
 
 void checkSettles(std::string_view source, const Style& style, bool force) {
-  const FormatResult once = formatSource(source, style, force);
+  const SourceText read(source);
+  const FormatResult once = formatSource(read, style, force);
   if (once.lineEndFault) {
     check(once.text == source, "a line end fault changed the text");
     return;
@@ -69,7 +70,7 @@ void checkSettles(std::string_view source, const Style& style, bool force) {
     check(once.text == source, "a file with faults changed without force");
     return;
   }
-  const Allowance allowance = allowanceOf(source, style);
+  const Allowance allowance = allowanceOf(read, style);
   check(differsOnlyInBlanks(source, once.text, allowance), "changed more than the style allows");
   // The same check, taken up again after part of the text, as it is when
   // it follows a large file being written.
@@ -78,7 +79,7 @@ void checkSettles(std::string_view source, const Style& style, bool force) {
   resumed.advance(once.text, true);
   check(resumed.holds(), "the check taken up again disagrees");
   checkLineEnds(once.text, style);
-  const FormatResult twice = formatSource(once.text, style, force);
+  const FormatResult twice = formatSource(SourceText(once.text), style, force);
   check(twice.text == once.text, "formatting twice changed the result");
 }
 
@@ -92,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkSettles(source, style, true);
 
   // --keep-file-style: the style of the file itself.
-  const FormatResult once = formatSource(source, fileStyle(source, style), false);
-  check(formatSource(once.text, fileStyle(once.text, style), false).text == once.text,
+  const SourceText read(source);
+  const FormatResult once = formatSource(read, fileStyle(read, style), false);
+  const SourceText onceRead(once.text);
+  check(formatSource(onceRead, fileStyle(onceRead, style), false).text == once.text,
         "formatting twice in the file's own style changed the result");
   return 0;
 }

@@ -162,11 +162,11 @@ TEST(FormatDocument, EachKeyWithAndWithoutKeepFileStyleOnEachKindOfFile) {
                                      (endOfLine ? std::to_string(static_cast<int>(*endOfLine)) : "unset") +
                                      ", insert_final_newline " +
                                      (final ? std::to_string(static_cast<int>(*final)) : "unset");
-            vbfmt::formatFile(source, settings, false, result);
+            vbfmt::formatFile(vbfmt::SourceText(source), settings, false, result);
             EXPECT_EQ(result.text, expected) << name;
             EXPECT_TRUE(result.diagnostics.empty()) << name;
             EXPECT_TRUE(result.formatted) << name;
-            vbfmt::formatFile(expected, settings, false, result);
+            vbfmt::formatFile(vbfmt::SourceText(expected), settings, false, result);
             EXPECT_EQ(result.text, expected) << name << ", formatted again";
             ++runs;
           }
@@ -185,9 +185,9 @@ TEST(FormatDocument, KeepFileStyleTrimsBlanksAFileDoesNotKeep) {
       "Sub A()\r\n    x = 1\r\n\r\n    y = 2\r\n    \r\n    z = 3\r\n\r\n    w = 4\r\nEnd Sub\r\n";
   const std::string trimmed = "Sub A()\r\n    x = 1\r\n\r\n    y = 2\r\n\r\n    z = 3\r\n\r\n    w = 4\r\nEnd Sub\r\n";
   vbfmt::Outcome result;
-  vbfmt::formatFile(source, {.keepFileStyle = true}, false, result);
+  vbfmt::formatFile(vbfmt::SourceText(source), {.keepFileStyle = true}, false, result);
   EXPECT_EQ(result.text, trimmed);
-  vbfmt::formatFile(source, {.keepFileStyle = true, .trimTrailingWhitespace = false}, false, result);
+  vbfmt::formatFile(vbfmt::SourceText(source), {.keepFileStyle = true, .trimTrailingWhitespace = false}, false, result);
   EXPECT_EQ(result.text, source);
 }
 
@@ -196,7 +196,7 @@ TEST(FormatDocument, KeepFileStyleTrimsBlanksAFileDoesNotKeep) {
 TEST(FormatDocument, KeepFileStyleJudgesBlankLinesByTheFileStyle) {
   const std::string source = "Sub A()\nx = 1\n\nIf x Then\n    y = 2\n    \n    z = 3\nEnd If\n\nw = 4\nEnd Sub\n";
   vbfmt::Outcome result;
-  vbfmt::formatFile(source, {.keepFileStyle = true}, false, result);
+  vbfmt::formatFile(vbfmt::SourceText(source), {.keepFileStyle = true}, false, result);
   EXPECT_EQ(result.text, source);
 }
 
@@ -208,11 +208,11 @@ TEST(FormatFile, RefusesTextThatIsNotEightBit) {
   for (const char c : std::string_view("Sub A()\r\nx = 1\r\nEnd Sub")) utf16 += std::string{c, '\0'};
   const Settings settings = {.endOfLine = EndOfLine::kCrLf, .finalNewline = FinalNewline::kInsert};
   vbfmt::Outcome result;
-  vbfmt::formatFile("Sub A()\nx\n", settings, false, result);
+  vbfmt::formatFile(vbfmt::SourceText("Sub A()\nx\n"), settings, false, result);
   ASSERT_FALSE(result.diagnostics.empty());
   for (const std::string& source : {utf16, "\xFF\xFE" + utf16}) {
     for (const bool force : {false, true}) {
-      vbfmt::formatFile(source, settings, force, result);
+      vbfmt::formatFile(vbfmt::SourceText(source), settings, force, result);
       EXPECT_EQ(result.text, source);
       EXPECT_FALSE(result.formatted);
       ASSERT_EQ(result.diagnostics.size(), 1U);
@@ -221,7 +221,7 @@ TEST(FormatFile, RefusesTextThatIsNotEightBit) {
       EXPECT_TRUE(result.diagnostics[0].message.starts_with("UTF-16LE text, by ")) << result.diagnostics[0].message;
     }
   }
-  vbfmt::formatFile("Sub A()\nx\nEnd Sub", settings, false, result);
+  vbfmt::formatFile(vbfmt::SourceText("Sub A()\nx\nEnd Sub"), settings, false, result);
   EXPECT_EQ(result.text, "Sub A()\r\n    x\r\nEnd Sub\r\n");
   EXPECT_TRUE(result.diagnostics.empty());
   EXPECT_TRUE(result.formatted);
@@ -316,7 +316,7 @@ TEST(FormatFile, DiagnosticsOfEachKind) {
   };
   vbfmt::Outcome outcome;  // one for all, as the command line keeps one
   for (const auto& c : cases) {
-    vbfmt::formatFile(c.source, c.settings, c.force, outcome);
+    vbfmt::formatFile(vbfmt::SourceText(c.source), c.settings, c.force, outcome);
     EXPECT_EQ(outcome.diagnostics, c.diagnostics) << c.name;
     EXPECT_EQ(outcome.formatted, c.formatted) << c.name;
     EXPECT_EQ(outcome.text, c.text) << c.name;
@@ -356,10 +356,10 @@ TEST(FormatFile, ChangesListedWhenAskedGiveTheText) {
   };
   vbfmt::Outcome outcome;
   for (const auto& c : cases) {
-    vbfmt::formatFile(c.source, c.settings, c.force, outcome);
+    vbfmt::formatFile(vbfmt::SourceText(c.source), c.settings, c.force, outcome);
     EXPECT_TRUE(outcome.changes.empty()) << c.name;
     const std::string text = outcome.text;
-    vbfmt::formatFile(c.source, c.settings, c.force, outcome, vbfmt::Changes::kListed);
+    vbfmt::formatFile(vbfmt::SourceText(c.source), c.settings, c.force, outcome, vbfmt::Changes::kListed);
     EXPECT_EQ(outcome.text, text) << c.name;
     EXPECT_EQ(outcome.formatted, c.formatted) << c.name;
     std::string applied;
@@ -404,10 +404,10 @@ TEST(FormatFile, DiagnosticsWhileTyping) {
          "UTF-16LE text, by the NUL bytes in its characters; vbfmt formats only 8-bit text and UTF-8"}}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vbfmt::diagnosticsOf(c.source, c.settings), c.diagnostics) << c.name;
+    EXPECT_EQ(vbfmt::diagnosticsOf(vbfmt::SourceText(c.source), c.settings), c.diagnostics) << c.name;
     // formatFile says the same of the text, but for the faults it stops
     // looking for past a conflict.
-    const vbfmt::Outcome outcome = vbfmt::formatFile(c.source, c.settings, false);
+    const vbfmt::Outcome outcome = vbfmt::formatFile(vbfmt::SourceText(c.source), c.settings, false);
     for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
       EXPECT_NE(std::find(c.diagnostics.begin(), c.diagnostics.end(), diagnostic), c.diagnostics.end()) << c.name;
     }

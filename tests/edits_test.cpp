@@ -162,7 +162,7 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
   };
   for (const ChangesCase& c : cases) {
     FormatResult result;
-    formatSource(c.source, c.style, false, result, LineMarks::kKept);
+    formatSource(SourceText(c.source), c.style, false, result, LineMarks::kKept);
     ASSERT_TRUE(result.faults.empty() && !result.lineEndFault && !result.internalError) << c.name;
     const std::vector<vbfmt::Change> changes = vbfmt::changesOf(c.source, result.text, result.marks);
     EXPECT_EQ(appliedChanges(c.source, result.text, changes), result.text) << c.name;
@@ -188,23 +188,23 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
 // as it was, there are none either; and it marks only what changed.
 TEST(ChangesOf, MarksOnlyWhereAskedAndFormatted) {
   FormatResult result;
-  formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result);
+  formatSource(SourceText("Sub A()\nx\nEnd Sub\n"), Style{}, false, result);
   EXPECT_TRUE(result.marks.empty());
-  formatSource("Sub A()\nx\nEnd Sub\n", Style{}, false, result, LineMarks::kKept);
+  formatSource(SourceText("Sub A()\nx\nEnd Sub\n"), Style{}, false, result, LineMarks::kKept);
   EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
-  formatSource("Sub A()\nx\n", Style{}, false, result, LineMarks::kKept);
+  formatSource(SourceText("Sub A()\nx\n"), Style{}, false, result, LineMarks::kKept);
   EXPECT_TRUE(result.marks.empty());
-  formatSource("Sub A()\nx\n", Style{}, true, result, LineMarks::kKept);
+  formatSource(SourceText("Sub A()\nx\n"), Style{}, true, result, LineMarks::kKept);
   EXPECT_EQ(result.marks, (std::vector<LineMark>{{8, 8}, {10, 14}}));
   // Lines written as they stood need none: a line end added to the last
   // line marks it alone.
-  formatSource("Sub A()\n    x\nEnd Sub", Style{.finalNewline = FinalNewline::kInsert}, false, result,
+  formatSource(SourceText("Sub A()\n    x\nEnd Sub"), Style{.finalNewline = FinalNewline::kInsert}, false, result,
                LineMarks::kKept);
   EXPECT_EQ(result.marks, (std::vector<LineMark>{{14, 14}, {21, 22}}));
   // Past 1,024 changed lines, the rest of their run is one part: the
   // first 1,024 lines each alone, then lines 1,025 to 3,000.
   const std::string many = "Sub A()\n" + lines("x\n", 3000) + "End Sub\n";
-  formatSource(many, Style{}, false, result, LineMarks::kKept);
+  formatSource(SourceText(many), Style{}, false, result, LineMarks::kKept);
   ASSERT_EQ(result.marks.size(), 1026U);
   EXPECT_EQ(result.marks[1024], (LineMark{8 + 1024 * 2, 8 + 1024 * 6}));
   EXPECT_EQ(result.marks[1025], (LineMark{8 + 3000 * 2, 8 + 3000 * 6}));

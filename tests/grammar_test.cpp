@@ -298,7 +298,7 @@ TEST(BlockGrammar, Faults) {
       {"a closer after a label", "EH: Loop\n", {{1, "'Loop' closes no block"}}},
   };
   for (const FaultCase& c : cases) {
-    const FormatResult result = formatSource(c.source, Style{}, false);
+    const FormatResult result = formatSource(SourceText(c.source), Style{}, false);
     EXPECT_EQ(described(result.faults), described(c.faults)) << c.name;
     EXPECT_EQ(result.text, c.source) << c.name;
   }
@@ -321,7 +321,7 @@ TEST(BlockGrammar, BalancedStructures) {
       {"an #If with no #Else", "Sub A()\n#If X Then\nx\n#End If\nEnd Sub\n", {}},
   };
   for (const FaultCase& c : cases) {
-    EXPECT_EQ(described(formatSource(c.source, Style{}, false).faults), described(c.faults)) << c.name;
+    EXPECT_EQ(described(formatSource(SourceText(c.source), Style{}, false).faults), described(c.faults)) << c.name;
   }
 }
 

@@ -370,7 +370,7 @@ const std::vector<Scenario>& scenarios() {
 
 TEST(FormatSource, Scenarios) {
   for (const Scenario& s : scenarios()) {
-    const FormatResult result = formatSource(s.in, s.style, false);
+    const FormatResult result = formatSource(SourceText(s.in), s.style, false);
     EXPECT_EQ(result.text, s.out) << s.name;
     EXPECT_EQ(described(result.faults), std::vector<std::string>{}) << s.name;
     EXPECT_FALSE(result.internalError) << s.name;
@@ -379,7 +379,7 @@ TEST(FormatSource, Scenarios) {
 
 TEST(FormatSource, FormattingTwiceChangesNothing) {
   for (const Scenario& s : scenarios()) {
-    const FormatResult result = formatSource(s.out, s.style, false);
+    const FormatResult result = formatSource(SourceText(s.out), s.style, false);
     EXPECT_EQ(result.text, s.out) << s.name;
   }
 }
@@ -388,10 +388,10 @@ TEST(FormatSource, FormattingTwiceChangesNothing) {
 TEST(FormatSource, ReusedResultHoldsOnlyTheNewSource) {
   const std::string broken = "Sub A()\n" + std::string(5000, 'x') + "\nEnd If\n";
   FormatResult result;
-  formatSource(broken, Style{}, false, result);
+  formatSource(SourceText(broken), Style{}, false, result);
   ASSERT_FALSE(result.faults.empty());
   for (const Scenario& s : scenarios()) {
-    formatSource(s.in, s.style, false, result);
+    formatSource(SourceText(s.in), s.style, false, result);
     EXPECT_EQ(result.text, s.out) << s.name;
     EXPECT_EQ(described(result.faults), std::vector<std::string>{}) << s.name;
     EXPECT_FALSE(result.internalError) << s.name;
@@ -413,7 +413,7 @@ TEST(FormatSource, DepthIsBounded) {
     in += "Loop\n";
     out += std::string(4 * std::min(i, kMaxLevel), ' ') + "Loop\n";
   }
-  EXPECT_EQ(formatSource(in, Style{}, false).text, out);
+  EXPECT_EQ(formatSource(SourceText(in), Style{}, false).text, out);
 }
 
 struct BrokenCase {
@@ -451,11 +451,11 @@ TEST(FormatSource, BrokenStructures) {
        {{2, "'Begin' is never ended"}}},
   };
   for (const BrokenCase& c : cases) {
-    const FormatResult kept = formatSource(c.in, Style{}, false);
+    const FormatResult kept = formatSource(SourceText(c.in), Style{}, false);
     EXPECT_EQ(kept.text, c.in) << c.name;
     EXPECT_EQ(described(kept.faults), described(c.faults)) << c.name;
     EXPECT_FALSE(kept.internalError) << c.name;
-    const FormatResult forced = formatSource(c.in, Style{}, true);
+    const FormatResult forced = formatSource(SourceText(c.in), Style{}, true);
     EXPECT_EQ(forced.text, c.forced) << c.name;
     EXPECT_EQ(described(forced.faults), described(c.faults)) << c.name;
     EXPECT_FALSE(forced.internalError) << c.name;
@@ -486,7 +486,7 @@ TEST(FormatSource, LineEndsThatWouldJoinACrOfTheText) {
   };
   for (const auto& c : cases) {
     for (const bool force : {false, true}) {
-      const FormatResult result = formatSource(c.in, c.style, force);
+      const FormatResult result = formatSource(SourceText(c.in), c.style, force);
       EXPECT_EQ(result.text, c.in) << c.name;
       ASSERT_TRUE(result.lineEndFault.has_value()) << c.name;
       EXPECT_EQ(result.lineEndFault->line, c.line) << c.name;
@@ -496,9 +496,9 @@ TEST(FormatSource, LineEndsThatWouldJoinACrOfTheText) {
   }
   // An LF that stays keeps the CRs text; CR LF joins no CR of the text,
   // and LF none that blanks part from it.
-  EXPECT_FALSE(formatSource("a\rb\nc\n", kRemove, false).lineEndFault.has_value());
-  EXPECT_FALSE(formatSource("x\ry\r\r\nz\r", kToCrLf, false).lineEndFault.has_value());
-  EXPECT_FALSE(formatSource("x\r \r\ny\n", kToLf, false).lineEndFault.has_value());
+  EXPECT_FALSE(formatSource(SourceText("a\rb\nc\n"), kRemove, false).lineEndFault.has_value());
+  EXPECT_FALSE(formatSource(SourceText("x\ry\r\r\nz\r"), kToCrLf, false).lineEndFault.has_value());
+  EXPECT_FALSE(formatSource(SourceText("x\r \r\ny\n"), kToLf, false).lineEndFault.has_value());
 }
 
 // The check proves what a style lets change, and nothing more.
@@ -613,7 +613,7 @@ TEST(FormatSource, LargeFiles) {
     in += module;
     out += formatted;
   }
-  const FormatResult large = formatSource(in, Style{}, false);
+  const FormatResult large = formatSource(SourceText(in), Style{}, false);
   EXPECT_FALSE(large.internalError);
   EXPECT_TRUE(large.text == out);
 
@@ -625,7 +625,7 @@ TEST(FormatSource, LargeFiles) {
   }
   deep += "Loop\nLoop\nLoop\n";
   deepOut += "  Loop\n Loop\nLoop\n";
-  const FormatResult grown = formatSource(deep, Style{.indentWidth = 1, .tabWidth = 1}, false);
+  const FormatResult grown = formatSource(SourceText(deep), Style{.indentWidth = 1, .tabWidth = 1}, false);
   EXPECT_FALSE(grown.internalError);
   EXPECT_TRUE(grown.text == deepOut);
 
@@ -633,14 +633,14 @@ TEST(FormatSource, LargeFiles) {
   // lines that CRs end, and never sees the line ends held back at the end.
   std::string cr = out;
   std::erase(cr, '\n');
-  const FormatResult toCr = formatSource(in, kToCr, false);
+  const FormatResult toCr = formatSource(SourceText(in), kToCr, false);
   EXPECT_FALSE(toCr.internalError);
   EXPECT_TRUE(toCr.text == cr);
   std::string lf = out;
   std::erase(lf, '\r');
   lf.pop_back();
-  const FormatResult toLf =
-      formatSource(cr + "\r  \r\r", Style{.endOfLine = EndOfLine::kLf, .finalNewline = FinalNewline::kRemove}, false);
+  const FormatResult toLf = formatSource(
+      SourceText(cr + "\r  \r\r"), Style{.endOfLine = EndOfLine::kLf, .finalNewline = FinalNewline::kRemove}, false);
   EXPECT_FALSE(toLf.internalError);
   EXPECT_TRUE(toLf.text == lf);
 }

@@ -126,17 +126,17 @@ TEST(Outline, FoldsAndSymbols) {
        {"1-5 A"}},
   };
   for (const OutlineCase& c : cases) {
-    const Outline outline = outlineOf(c.source);
+    const Outline outline = outlineOf(SourceText(c.source));
     EXPECT_EQ(described(outline.folds), c.folds) << c.name;
     EXPECT_EQ(described(outline.symbols), c.symbols) << c.name;
   }
 }
 
 TEST(Outline, SymbolKinds) {
-  const Outline outline = outlineOf(
+  const Outline outline = outlineOf(SourceText(
       "Sub A()\nEnd Sub\nFunction B()\nEnd Function\nProperty Get C()\nEnd Property\nProperty Let C(v)\nEnd Property\n"
       "Friend Property Set D(v)\nEnd Property\nType E\nEnd Type\nEnum F\nG\nEnd Enum\nDeclare Sub H Lib \"k\" ()\n"
-      "Global Declare Function I Lib \"k\" () As Long\nEvent J()\nType K\nL As Long\nEnd Type\n");
+      "Global Declare Function I Lib \"k\" () As Long\nEvent J()\nType K\nL As Long\nEnd Type\n"));
   std::vector<std::pair<DeclarationKind, bool>> kinds;
   for (const Symbol& symbol : outline.symbols) {
     kinds.emplace_back(symbol.kind, symbol.member);

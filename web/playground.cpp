@@ -3,7 +3,6 @@
 
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
-#include "vbfmt/encoding.h"
 #include "vbfmt/infer.h"
 
 namespace vbfmt {
@@ -14,16 +13,17 @@ char* Playground::sourceRoom(std::size_t size) {
 }
 
 const vbfmt::Outcome& Playground::format(bool force) {
-  vbfmt::formatFile(source_, settings_, force, outcome_);
+  vbfmt::formatFile(vbfmt::SourceText(source_), settings_, force, outcome_);
   return outcome_;
 }
 
 Inference Playground::infer() const {
   Inference inference;
-  inference.refusal = unsupportedEncodingReason(source_);
+  const SourceText source(source_);
+  inference.refusal = source.refusal;
   if (!inference.refusal.empty()) return inference;
   StyleTally tally;
-  inference.faults = tally.add(source_);
+  inference.faults = tally.add(source);
   if (!inference.faults.empty()) return inference;
   const Style style = tally.inferred(styleOf(settings_));
   inference.lines = tally.lines();

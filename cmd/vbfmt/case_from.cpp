@@ -8,7 +8,6 @@
 #if VBFMT_CASE_FROM
 #include "history/casing.h"
 #include "history/repository.h"
-#include "vbfmt/encoding.h"
 #endif
 
 namespace vbfmt {
@@ -19,7 +18,7 @@ struct CaseRestorer::Repositories {
   history::Repositories opened;
 };
 
-CaseRestored CaseRestorer::restore(const std::string* path, std::string_view source, const std::string& revision) {
+CaseRestored CaseRestorer::restore(const std::string* path, const SourceText& source, const std::string& revision) {
   CaseRestored result;
   if (path == nullptr) {
     result.note = "standard input has no path in a repository (see --stdin-filename); letter case kept";
@@ -27,7 +26,7 @@ CaseRestored CaseRestorer::restore(const std::string* path, std::string_view sou
   }
   // Text that is not 8-bit is refused by the formatter, before any letter
   // of it is read as a byte.
-  if (!unsupportedEncodingReason(source).empty()) return result;
+  if (!source.refusal.empty()) return result;
   if (!repositories_) repositories_ = std::make_unique<Repositories>();
   history::Committed committed = repositories_->opened.committedFile(*path, revision);
   switch (committed.status) {
@@ -40,7 +39,7 @@ CaseRestored CaseRestorer::restore(const std::string* path, std::string_view sou
     case history::Committed::Status::kFound:
       break;
   }
-  const history::TextLines sourceLines(source);
+  const history::TextLines sourceLines(source.bytes, source.breaks);
   const history::TextLines committedLines(committed.text);
   std::size_t lines = 0;
   std::string text = history::restoreCase(sourceLines, committedLines, lines);
@@ -76,7 +75,7 @@ namespace {
 constexpr std::string_view kNotSupported = "--case-from (vbfmt_case_from) is not supported in this build";
 }  // namespace
 
-CaseRestored CaseRestorer::restore(const std::string* /*path*/, std::string_view /*source*/,
+CaseRestored CaseRestorer::restore(const std::string* /*path*/, const SourceText& /*source*/,
                                    const std::string& /*revision*/) {
   CaseRestored result;
   result.failure = kNotSupported;

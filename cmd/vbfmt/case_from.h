@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "vbfmt/source.h"
+
 namespace vbfmt {
 
 // What giving a file its committed letter case gave.
@@ -29,9 +31,9 @@ class CaseRestorer {
   CaseRestorer(CaseRestorer&&) noexcept;
   CaseRestorer& operator=(CaseRestorer&&) noexcept;
 
-  // `source`, the bytes of the file `path` (null for standard input
-  // without --stdin-filename), with the letter case `revision` has.
-  CaseRestored restore(const std::string* path, std::string_view source, const std::string& revision);
+  // `source`, the file `path` (null for standard input without
+  // --stdin-filename), with the letter case `revision` has.
+  CaseRestored restore(const std::string* path, const SourceText& source, const std::string& revision);
 
   // "" if `revision` can be read in the repository around `path`, a file
   // or folder named on the command line, or `path` is in none; else why not.

@@ -30,7 +30,6 @@
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
 #include "vbfmt/editorconfig.h"
-#include "vbfmt/encoding.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/infer.h"
 
@@ -146,7 +145,7 @@ void deliver(Run& run, const std::string& path, const std::string& name, std::st
 // `source`: messages then add the line the VB editor shows). False when
 // the text is not to be delivered: `report` then says why, and printed,
 // the source is as it was.
-bool formatSource(Run& run, const std::string& name, std::string_view source, const Settings& settings,
+bool formatSource(Run& run, const std::string& name, const vbfmt::SourceText& source, const Settings& settings,
                   vbfmt::Outcome& result, FileReport& report, const std::string* module) {
   const Options& options = run.options;
   vbfmt::formatFile(source, settings, options.force, result);
@@ -161,7 +160,7 @@ bool formatSource(Run& run, const std::string& name, std::string_view source, co
   // Text that is not 8-bit is never half read as bytes; printed, it comes
   // back as it was.
   if (refused) {
-    if (options.mode == Mode::kPrint) report.out = std::string(source);
+    if (options.mode == Mode::kPrint) report.out = std::string(source.bytes);
     return false;
   }
   return report.status != kFailure || options.mode == Mode::kPrint;
@@ -193,9 +192,10 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
     Settings settings;
     if (fileSettings(run, moduleName, configPath != nullptr ? &moduleConfig : nullptr, settings, part)) {
       if (options.mode == Mode::kInfer) {
-        reportFaults(part, moduleName, part.tally.add(module.source), false, &module.source);
+        reportFaults(part, moduleName, part.tally.add(vbfmt::SourceText(module.source)), false, &module.source);
         report.tally.add(part.tally);
-      } else if (formatSource(run, moduleName, module.source, settings, workspace.formatted, part, &module.source) ||
+      } else if (formatSource(run, moduleName, vbfmt::SourceText(module.source), settings, workspace.formatted, part,
+                              &module.source) ||
                  options.mode == Mode::kPrint) {
         vbfmt::Outcome& result = workspace.formatted;
         if (options.mode == Mode::kPrint) {
@@ -220,8 +220,9 @@ void handleDocument(Run& run, const std::string& name, const std::string* config
 // saying why and the source printed as it was, if the file is to be left
 // as it was.
 bool applyCaseFrom(Run& run, const std::string* path, const std::string& name, const std::string& revision,
-                   Workspace& workspace, FileReport& report, std::string_view& text) {
-  CaseRestored restored = workspace.caseRestorer.restore(path, workspace.source, revision);
+                   const vbfmt::SourceText& source, Workspace& workspace, FileReport& report,
+                   std::optional<vbfmt::SourceText>& text) {
+  CaseRestored restored = workspace.caseRestorer.restore(path, source, revision);
   if (!restored.failure.empty()) {
     complain(report, name, restored.failure);
     if (run.options.mode == Mode::kPrint) report.out = workspace.source;
@@ -232,7 +233,7 @@ bool applyCaseFrom(Run& run, const std::string* path, const std::string& name, c
   }
   if (restored.restored) {
     workspace.restored = std::move(restored.text);
-    text = workspace.restored;
+    text.emplace(workspace.restored);
   }
   return true;
 }
@@ -279,22 +280,23 @@ FileReport handleFile(Run& run, const std::string& path, Workspace& workspace) {
     handleDocument(run, name, configPath, source, workspace, report);
     return report;
   }
+  const vbfmt::SourceText read(source);
   if (options.mode == Mode::kInfer) {
     // Text that is not 8-bit tells no style.
-    if (const std::string refusal = unsupportedEncodingReason(source); !refusal.empty()) {
-      complain(report, name, refusal);
+    if (!read.refusal.empty()) {
+      complain(report, name, read.refusal);
       return report;
     }
-    const std::vector<Fault> faults = report.tally.add(source);
+    const std::vector<Fault> faults = report.tally.add(read);
     reportFaults(report, name, faults, false, nullptr);
     return report;
   }
-  std::string_view text = source;
-  if (settings.caseFrom &&
-      !applyCaseFrom(run, standardInput ? configPath : &path, name, *settings.caseFrom, workspace, report, text)) {
+  std::optional<vbfmt::SourceText> restored;  // the source with its letter case given back
+  if (settings.caseFrom && !applyCaseFrom(run, standardInput ? configPath : &path, name, *settings.caseFrom, read,
+                                          workspace, report, restored)) {
     return report;
   }
-  if (formatSource(run, name, text, settings, workspace.formatted, report, nullptr)) {
+  if (formatSource(run, name, restored ? *restored : read, settings, workspace.formatted, report, nullptr)) {
     deliver(run, path, name, name, source, workspace.formatted.text, identity, report);
   }
   return report;

@@ -307,7 +307,9 @@ GitLibrary::GitLibrary() { git_libgit2_init(); }
 
 GitLibrary::~GitLibrary() { git_libgit2_shutdown(); }
 
-TextLines::TextLines(std::string_view all) : text(all), breaks(lineBreaksOf(all)) {
+TextLines::TextLines(std::string_view all) : TextLines(all, lineBreaksOf(all)) {}
+
+TextLines::TextLines(std::string_view all, LineBreaks allBreaks) : text(all), breaks(allBreaks) {
   for (std::string_view rest = all; !rest.empty();) lines.push_back(takeLine(rest, breaks));
   // A byte order mark is no part of the first line's text: a file that
   // gained or lost one still matches its committed lines.

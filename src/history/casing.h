@@ -30,6 +30,8 @@ class GitLibrary {
 // A text cut into its lines once, for restoreCase and its check.
 struct TextLines {
   explicit TextLines(std::string_view text);
+  // The same for a text whose lines are known to break as `breaks` says.
+  TextLines(std::string_view text, LineBreaks breaks);
 
   std::string_view text;
   LineBreaks breaks;

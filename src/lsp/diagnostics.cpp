@@ -21,7 +21,7 @@ Json lineRange(const TextDocument& document, const LfLines& lines, std::size_t l
 
 Json diagnosticsOf(const TextDocument& document, const std::string& uri, const Settings& settings,
                    PositionEncoding encoding) {
-  const std::vector<vbfmt::Diagnostic> found = vbfmt::diagnosticsOf(document.text(), settings);
+  const std::vector<vbfmt::Diagnostic> found = vbfmt::diagnosticsOf(vbfmt::SourceText(document.text()), settings);
   Json diagnostics = Json::array();
   if (found.empty()) return diagnostics;
   const LfLines lines(document.text());

@@ -9,7 +9,6 @@
 #include "common/text.h"
 #include "vbfmt/document.h"
 #include "vbfmt/edits.h"
-#include "vbfmt/encoding.h"
 #include "vbfmt/scan.h"
 #include "vbfmt/typing.h"
 
@@ -43,7 +42,7 @@ void writeTextEdits(JsonWriter& out, const TextDocument& document, const std::ve
 // where they lie.
 vbfmt::Outcome formatted(const TextDocument& document, const Settings& settings, bool force,
                          vbfmt::Changes changes = vbfmt::Changes::kOmitted) {
-  vbfmt::Outcome outcome = vbfmt::formatFile(document.text(), settings, force, changes);
+  vbfmt::Outcome outcome = vbfmt::formatFile(vbfmt::SourceText(document.text()), settings, force, changes);
   for (const vbfmt::Diagnostic& diagnostic : outcome.diagnostics) {
     switch (diagnostic.kind) {
       case vbfmt::DiagnosticKind::kBlockFault:
@@ -138,14 +137,13 @@ Json onTypeEdits(const TextDocument& document, const Settings& settings, Positio
   const std::size_t done = typed - 1;
   if (!startsLfLine(document, done) || !startsLfLine(document, typed)) return edits;
   const std::string_view text = document.text();
-  if (const std::string refusal = unsupportedEncodingReason(text); !refusal.empty()) {
-    throw RequestError(ErrorCode::kRequestFailed, refusal);
-  }
-  const Style style = documentStyle(text, settings);
+  const SourceText source(text);
+  if (!source.refusal.empty()) throw RequestError(ErrorCode::kRequestFailed, source.refusal);
+  const Style style = documentStyle(source, settings);
 
   // The line just finished, re-indented; on the first line, its blanks
   // are those after a byte order mark.
-  const std::size_t doneStart = document.lineStart(done) + (done == 0 ? byteOrderMarkSize(text) : 0);
+  const std::size_t doneStart = document.lineStart(done) + (done == 0 ? source.byteOrderMark : 0);
   const std::string_view doneLine = text.substr(doneStart, document.lineEnd(done) - doneStart);
   const std::size_t doneBlanks = countLeadingBlanks(doneLine);
   const std::string doneIndent = indentFromAbove(text.substr(0, doneStart), doneLine, style);

@@ -88,7 +88,7 @@ void writeSymbol(JsonWriter& out, const Symbol& symbol, const TextDocument& docu
 }  // namespace
 
 void writeFoldingRanges(JsonWriter& out, const TextDocument& document) {
-  const Outline outline = outlineOf(document.text());
+  const Outline outline = outlineOf(SourceText(document.text()));
   const LfLines lines(document.text());
   out.StartArray();
   const std::size_t count = std::min(outline.folds.size(), kMaxOutlineItems);
@@ -109,7 +109,7 @@ void writeFoldingRanges(JsonWriter& out, const TextDocument& document) {
 }
 
 void writeDocumentSymbols(JsonWriter& out, const TextDocument& document, PositionEncoding encoding) {
-  const Outline outline = outlineOf(document.text());
+  const Outline outline = outlineOf(SourceText(document.text()));
   const LfLines lines(document.text());
   std::size_t budget = kMaxOutlineItems;
   out.StartArray();

@@ -6,11 +6,11 @@
 
 namespace vbfmt {
 
-Allowance allowanceOf(std::string_view source, const Style& style) {
+Allowance allowanceOf(const SourceText& source, const Style& style) {
   Allowance allowance{style.trailingBlanks, lineEndOf(style.endOfLine), style.finalNewline, std::nullopt};
-  const LineBreaks breaks = lineBreaksOf(source);
-  if (style.finalNewline == FinalNewline::kInsert && !endsWithLineEnd(source, breaks)) {
-    allowance.finalEnd = allowance.lineEnd ? *allowance.lineEnd : mostCommon(countLineEnds(source, breaks));
+  if (style.finalNewline == FinalNewline::kInsert && !endsWithLineEnd(source.bytes, source.breaks)) {
+    allowance.finalEnd =
+        allowance.lineEnd ? *allowance.lineEnd : mostCommon(countLineEnds(source.bytes, source.breaks));
   }
   return allowance;
 }

@@ -18,6 +18,7 @@
 
 #include "vbfmt/lineend.h"
 #include "vbfmt/scan.h"
+#include "vbfmt/source.h"
 #include "vbfmt/style.h"
 
 namespace vbfmt {
@@ -33,10 +34,10 @@ struct Allowance {
   bool operator==(const Allowance&) const = default;
 };
 
-// What formatting `source`, the bytes of a file, in `style` may change.
-// The line end a last line is given is end_of_line's, or else the one
-// most of the file's lines end in.
-Allowance allowanceOf(std::string_view source, const Style& style);
+// What formatting `source` in `style` may change. The line end a last line
+// is given is end_of_line's, or else the one most of the file's lines end
+// in.
+Allowance allowanceOf(const SourceText& source, const Style& style);
 
 // How the lines of a text written under `allowance` from a source whose
 // lines break as `sourceBreaks` says break.
@@ -47,7 +48,9 @@ LineBreaks writtenBreaksOf(const Allowance& allowance, LineBreaks sourceBreaks);
 bool differsOnlyInBlanks(std::string_view before, std::string_view after, const Allowance& allowance = {});
 
 // A check of a formatted text against its source, a line at a time, that
-// can be taken up again as more of the text is written.
+// can be taken up again as more of the text is written. It reads the
+// source's bytes on its own, where its lines break included, so that what
+// the formatter took from them is checked and not taken on trust.
 class BlankCheck {
  public:
   explicit BlankCheck(std::string_view source, const Allowance& allowance = {});

@@ -7,13 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "vbfmt/encoding.h"
 #include "vbfmt/infer.h"
 #include "vbfmt/place.h"
 
 namespace vbfmt {
 
-Style documentStyle(std::string_view source, const Settings& settings) {
+Style documentStyle(const SourceText& source, const Settings& settings) {
   const Style style = styleOf(settings);
   return settings.keepFileStyle.value_or(false) ? fileStyle(source, style) : style;
 }
@@ -37,14 +36,13 @@ Diagnostic internalError() {
 
 }  // namespace
 
-void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome, Changes changes) {
+void formatFile(const SourceText& source, const Settings& settings, bool force, Outcome& outcome, Changes changes) {
   outcome.diagnostics.clear();
   outcome.changes.clear();
-  std::string refusal = unsupportedEncodingReason(source);
-  if (!refusal.empty()) {
-    outcome.text.assign(source);
+  if (!source.refusal.empty()) {
+    outcome.text.assign(source.bytes);
     outcome.formatted = false;
-    outcome.diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, std::move(refusal)});
+    outcome.diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, source.refusal});
     return;
   }
   // The pass writes into the outcome's own text, so its room is kept.
@@ -57,20 +55,21 @@ void formatFile(std::string_view source, const Settings& settings, bool force, O
   if (result.lineEndFault) outcome.diagnostics.push_back(lineEndConflict(*result.lineEndFault));
   if (result.internalError) outcome.diagnostics.push_back(internalError());
   outcome.formatted = !result.lineEndFault && !result.internalError && (force || result.faults.empty());
-  if (outcome.formatted && changes == Changes::kListed) outcome.changes = changesOf(source, outcome.text, result.marks);
+  if (outcome.formatted && changes == Changes::kListed) {
+    outcome.changes = changesOf(source.bytes, outcome.text, result.marks);
+  }
 }
 
-Outcome formatFile(std::string_view source, const Settings& settings, bool force, Changes changes) {
+Outcome formatFile(const SourceText& source, const Settings& settings, bool force, Changes changes) {
   Outcome outcome;
   formatFile(source, settings, force, outcome, changes);
   return outcome;
 }
 
-std::vector<Diagnostic> diagnosticsOf(std::string_view source, const Settings& settings) {
+std::vector<Diagnostic> diagnosticsOf(const SourceText& source, const Settings& settings) {
   std::vector<Diagnostic> diagnostics;
-  std::string refusal = unsupportedEncodingReason(source);
-  if (!refusal.empty()) {
-    diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, std::move(refusal)});
+  if (!source.refusal.empty()) {
+    diagnostics.push_back({DiagnosticKind::kRefusedEncoding, 0, source.refusal});
     return diagnostics;
   }
   for (Fault& fault : faultsOf(source)) diagnostics.push_back(blockFault(std::move(fault)));

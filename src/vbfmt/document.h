@@ -14,12 +14,12 @@
 #include "vbfmt/edits.h"
 #include "vbfmt/indent.h"
 #include "vbfmt/settings.h"
+#include "vbfmt/source.h"
 
 namespace vbfmt {
 
-// The style `source`, the bytes of a file, is formatted in under
-// `settings`.
-Style documentStyle(std::string_view source, const Settings& settings);
+// The style `source` is formatted in under `settings`.
+Style documentStyle(const SourceText& source, const Settings& settings);
 
 // What a diagnostic is about.
 enum class DiagnosticKind : unsigned char {
@@ -57,22 +57,22 @@ struct Outcome {
 // command line, which writes the whole text, does not pay for them.
 enum class Changes : bool { kOmitted, kListed };
 
-// Formats `source`, the bytes of a file, under `settings` into `outcome`,
-// whose text keeps the room it has: a caller that formats many files saves
-// allocating it each time. Text in UTF-16 or UTF-32 is refused, and a line
-// whose CR would become part of a line end is not formatted, whatever
-// `force` says; blocks that do not balance leave the source as it was
-// unless `force` is set (see formatSource). Every reason is a diagnostic.
-void formatFile(std::string_view source, const Settings& settings, bool force, Outcome& outcome,
+// Formats `source` under `settings` into `outcome`, whose text keeps the
+// room it has: a caller that formats many files saves allocating it each
+// time. Text in UTF-16 or UTF-32 is refused, and a line whose CR would
+// become part of a line end is not formatted, whatever `force` says; blocks
+// that do not balance leave the source as it was unless `force` is set
+// (see formatSource). Every reason is a diagnostic.
+void formatFile(const SourceText& source, const Settings& settings, bool force, Outcome& outcome,
                 Changes changes = Changes::kOmitted);
-Outcome formatFile(std::string_view source, const Settings& settings, bool force, Changes changes = Changes::kOmitted);
+Outcome formatFile(const SourceText& source, const Settings& settings, bool force, Changes changes = Changes::kOmitted);
 
 // The diagnostics an editor shows while `source` is typed, found without
 // writing the formatted text: the refusal of its encoding alone, or the
 // line-end conflict formatFile finds before writing and every block fault,
 // in line order. An internal error, and a conflict that only the written
 // text shows, come with formatFile.
-std::vector<Diagnostic> diagnosticsOf(std::string_view source, const Settings& settings);
+std::vector<Diagnostic> diagnosticsOf(const SourceText& source, const Settings& settings);
 
 }  // namespace vbfmt
 

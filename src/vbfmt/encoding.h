@@ -1,9 +1,10 @@
 // The encoding a source file is in, by its byte order mark or, without
 // one, by the shape of its first bytes. vbfmt reads 8-bit text in any code
 // page, and UTF-8; text in UTF-16 or UTF-32 is not 8-bit text (half of a
-// character may look like a blank or a line end), so vbfmt::formatFile
-// refuses it before formatting, rather than damage it, and every driver
-// presents that refusal in the words unsupportedEncodingReason gives.
+// character may look like a blank or a line end). SourceText holds the
+// refusal unsupportedEncodingReason gives, and vbfmt::formatFile refuses
+// such text before formatting, rather than damage it, so that every driver
+// presents the refusal in the same words.
 #ifndef VBINDENT_VBFMT_ENCODING_H_
 #define VBINDENT_VBFMT_ENCODING_H_
 

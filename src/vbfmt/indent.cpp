@@ -212,8 +212,8 @@ class IndentWriter : public LineSink {
 
 // The fault of a source whose line ends, as `allowance` asks them, would
 // make a CR of a line's text part of a line end, if there is one.
-std::optional<Fault> lineEndFaultOf(std::string_view source, LineBreaks breaks, const Allowance& allowance) {
-  const std::size_t line = lineEndConflict(source, breaks, allowance.lineEnd, allowance.finalEnd);
+std::optional<Fault> lineEndFaultOf(const SourceText& source, const Allowance& allowance) {
+  const std::size_t line = lineEndConflict(source.bytes, source.breaks, allowance.lineEnd, allowance.finalEnd);
   if (line == 0) return std::nullopt;
   if (allowance.lineEnd == LineEnd::kCr) return Fault{line, "a CR inside the line would end it under end_of_line = cr"};
   return Fault{line, "a CR at the end of the line's text would join an LF line end"};
@@ -228,25 +228,26 @@ std::optional<Fault> lineEndFaultOfWritten(std::string_view text, LineBreaks wri
 
 }  // namespace
 
-std::optional<Fault> lineEndFaultOf(std::string_view source, const Style& style) {
-  return lineEndFaultOf(source, lineBreaksOf(source), allowanceOf(source, style));
+std::optional<Fault> lineEndFaultOf(const SourceText& source, const Style& style) {
+  return lineEndFaultOf(source, allowanceOf(source, style));
 }
 
-FormatResult formatSource(std::string_view source, const Style& style, bool force) {
+FormatResult formatSource(const SourceText& source, const Style& style, bool force) {
   FormatResult result;
   formatSource(source, style, force, result);
   return result;
 }
 
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result, LineMarks marks) {
+void formatSource(const SourceText& sourceText, const Style& style, bool force, FormatResult& result, LineMarks marks) {
   result.text.clear();
   result.marks.clear();
   result.faults.clear();
   result.internalError = false;
   result.lineEndFault.reset();
-  const Allowance allowance = allowanceOf(source, style);
-  const LineBreaks breaks = lineBreaksOf(source);
-  result.lineEndFault = lineEndFaultOf(source, breaks, allowance);
+  const std::string_view source = sourceText.bytes;
+  const LineBreaks breaks = sourceText.breaks;
+  const Allowance allowance = allowanceOf(sourceText, style);
+  result.lineEndFault = lineEndFaultOf(sourceText, allowance);
   if (result.lineEndFault) {
     result.text.assign(source);
     return;
@@ -274,7 +275,7 @@ void formatSource(std::string_view source, const Style& style, bool force, Forma
   ConcurrentBlankCheck* const follower = concurrent ? &*concurrent : nullptr;
   // Without force a fault means the source stays as it is, so writing on
   // past it would be wasted.
-  const auto place = [&](auto& writer) { result.faults = placeSource(source, writer, !force); };
+  const auto place = [&](auto& writer) { result.faults = placeSource(sourceText, writer, !force); };
   IndentWriter<true> marking(source, style, allowance, breaks, result.text, follower, &result.marks);
   IndentWriter<false> plain(source, style, allowance, breaks, result.text, follower, nullptr);
   if (marks == LineMarks::kKept) {

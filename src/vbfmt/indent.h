@@ -14,6 +14,7 @@
 
 #include "vbfmt/check.h"
 #include "vbfmt/grammar.h"
+#include "vbfmt/source.h"
 #include "vbfmt/style.h"
 
 namespace vbfmt {
@@ -55,21 +56,20 @@ struct FormatResult {
 // The line-end fault of FormatResult that `source` has before anything is
 // written under `style`, if it has one: a CR of a line's text that the
 // line ends the style asks for would make part of a line end.
-std::optional<Fault> lineEndFaultOf(std::string_view source, const Style& style);
+std::optional<Fault> lineEndFaultOf(const SourceText& source, const Style& style);
 
-// Formats `source`, the bytes of a file, its lines broken as lineBreaksOf
-// says. When its block structure does not balance, `text` is the source
+// Formats `source`. When its block structure does not balance, `text` is the source
 // unchanged unless `force` is set; then the text is formatted as well as
 // the faults allow. Either way the faults are returned. Before anything is
 // returned, the result is checked to differ from the source only as the
 // style allows (see BlankCheck); if it does not, the source is returned
 // and internalError set.
-FormatResult formatSource(std::string_view source, const Style& style, bool force);
+FormatResult formatSource(const SourceText& source, const Style& style, bool force);
 
 // The same into `result`, whose text keeps the room it has: a caller that
 // formats many files saves allocating it each time.
 // With LineMarks::kKept, it also marks where each line was written.
-void formatSource(std::string_view source, const Style& style, bool force, FormatResult& result,
+void formatSource(const SourceText& source, const Style& style, bool force, FormatResult& result,
                   LineMarks marks = LineMarks::kOmitted);
 
 }  // namespace vbfmt

@@ -86,24 +86,23 @@ class StyleSampler : public LineSink {
   bool trailingBlanks_ = false;
 };
 
-std::vector<Fault> StyleTally::add(std::string_view source) {
+std::vector<Fault> StyleTally::add(const SourceText& source) {
   StyleTally file;
   StyleSampler sampler(file);
   std::vector<Fault> faults = placeSource(source, sampler, true);
   if (!faults.empty()) return faults;
   file.files_ = 1;
   file.filesWithTrailingBlanks_ = sampler.trailingBlanks() ? 1 : 0;
-  const LineBreaks breaks = lineBreaksOf(source);
-  const LineEndCounts ends = countLineEnds(source, breaks);
+  const LineEndCounts ends = countLineEnds(source.bytes, source.breaks);
   if (ends.total() > 0) {
     file.filesWithLineEnds_ = 1;
     for (std::size_t kind = 0; kind < kLineEndKinds; ++kind) {
       file.filesWithOnly_[kind] = ends.of[kind] == ends.total() ? 1 : 0;
     }
   }
-  if (source.size() > byteOrderMarkSize(source)) {
+  if (!source.text().empty()) {
     file.filesNotEmpty_ = 1;
-    file.filesEndingWithLineEnd_ = endsWithLineEnd(source, breaks) ? 1 : 0;
+    file.filesEndingWithLineEnd_ = endsWithLineEnd(source.bytes, source.breaks) ? 1 : 0;
   }
   add(file);
   return faults;
@@ -187,7 +186,7 @@ bool StyleTally::keepsBlanksOnBlankLines(const Style& style) const {
   return 2 * blankLinesAfterIndentWithBlanks_[shape] > blankLinesAfterIndent_[shape];
 }
 
-Style fileStyle(std::string_view source, const Style& preferred) {
+Style fileStyle(const SourceText& source, const Style& preferred) {
   StyleTally own;
   own.add(source);
   Style style = own.best(preferred);

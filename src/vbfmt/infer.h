@@ -13,6 +13,7 @@
 
 #include "vbfmt/grammar.h"
 #include "vbfmt/lineend.h"
+#include "vbfmt/source.h"
 #include "vbfmt/style.h"
 
 namespace vbfmt {
@@ -20,9 +21,9 @@ namespace vbfmt {
 // Counts, for every style, how many of the lines seen so far it would keep.
 class StyleTally {
  public:
-  // Adds the lines of `source`, the bytes of a file. A file whose block
+  // Adds the lines of `source`, a file. A file whose block
   // structure does not balance adds nothing; returns its faults.
-  std::vector<Fault> add(std::string_view source);
+  std::vector<Fault> add(const SourceText& source);
 
   // Adds the counts of another tally.
   void add(const StyleTally& other);
@@ -83,14 +84,14 @@ class StyleTally {
   std::size_t filesEndingWithLineEnd_ = 0;
 };
 
-// The style most of the lines of `source`, the bytes of a file, already
+// The style most of the lines of `source`, a file, already
 // follow, what they do not tell taken from `preferred`: the style
 // --keep-file-style formats a file in. Where `preferred` trims trailing
 // blanks, a file that keeps blanks on its blank lines (see
 // keepsBlanksOnBlankLines) keeps those; its other lines lose theirs. A
 // file whose block structure does not balance tells nothing, and gets
 // `preferred`.
-Style fileStyle(std::string_view source, const Style& preferred);
+Style fileStyle(const SourceText& source, const Style& preferred);
 
 }  // namespace vbfmt
 

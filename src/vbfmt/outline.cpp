@@ -143,14 +143,11 @@ void OutlineReader::finish() {
 
 }  // namespace
 
-Outline outlineOf(std::string_view source) {
+Outline outlineOf(const SourceText& source) {
   Outline outline;
-  const std::string_view text = source.substr(byteOrderMarkSize(source));
-  const LineBreaks breaks = lineBreaksOf(source);
-  const DesignerHeader header = findDesignerHeader(text, breaks);
-  if (header.lines > 1) outline.folds.push_back({1, header.lines, FoldKind::kHeader});
-  OutlineReader reader(outline, breaks);
-  reader.read(text.substr(header.size), header.lines);
+  if (source.header.lines > 1) outline.folds.push_back({1, source.header.lines, FoldKind::kHeader});
+  OutlineReader reader(outline, source.breaks);
+  reader.read(source.code(), source.header.lines);
   reader.finish();
   return outline;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vbfmt/grammar.h"
+#include "vbfmt/source.h"
 
 namespace vbfmt {
 
@@ -52,9 +53,9 @@ struct Outline {
   std::vector<Symbol> symbols;  // in the order of the source
 };
 
-// The outline of `source`, the bytes of a file, also when its blocks do not
+// The outline of `source`, also when its blocks do not
 // balance: blocks that close are folded, whatever faults lie around them.
-Outline outlineOf(std::string_view source);
+Outline outlineOf(const SourceText& source);
 
 }  // namespace vbfmt
 

@@ -52,7 +52,7 @@ class PlacementPass {
   // Without a sink, the lines are read for their faults alone.
   PlacementPass(LineSink* sink, bool stopAtFault) : sink_(sink), stopAtFault_(stopAtFault) {}
 
-  std::vector<Fault> run(std::string_view source);
+  std::vector<Fault> run(const SourceText& source);
 
  private:
   void readCode(std::string_view text, std::size_t lines);
@@ -67,16 +67,15 @@ class PlacementPass {
   std::vector<SourceLine> lines_;  // of the logical line being read
 };
 
-std::vector<Fault> PlacementPass::run(std::string_view source) {
-  const std::size_t bom = byteOrderMarkSize(source);
-  const std::string_view text = source.substr(bom);
-  breaks_ = lineBreaksOf(source);
-  const DesignerHeader header = findDesignerHeader(text, breaks_);
-  if (sink_ != nullptr) sink_->verbatim(source.substr(0, bom + header.size));
-  readCode(text.substr(header.size), header.lines);
+std::vector<Fault> PlacementPass::run(const SourceText& source) {
+  breaks_ = source.breaks;
+  if (sink_ != nullptr) sink_->verbatim(source.bytes.substr(0, source.byteOrderMark + source.header.size));
+  readCode(source.code(), source.header.lines);
   grammar_.finish();
   std::vector<Fault> faults = grammar_.faults();
-  if (header.unclosedLine != 0) faults.insert(faults.begin(), {header.unclosedLine, "'Begin' is never ended"});
+  if (source.header.unclosedLine != 0) {
+    faults.insert(faults.begin(), {source.header.unclosedLine, "'Begin' is never ended"});
+  }
   return faults;
 }
 
@@ -141,10 +140,10 @@ void PlacementPass::placeComments(std::string_view lines, const Nesting& nesting
 
 }  // namespace
 
-std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault) {
+std::vector<Fault> placeSource(const SourceText& source, LineSink& sink, bool stopAtFault) {
   return PlacementPass(&sink, stopAtFault).run(source);
 }
 
-std::vector<Fault> faultsOf(std::string_view source) { return PlacementPass(nullptr, false).run(source); }
+std::vector<Fault> faultsOf(const SourceText& source) { return PlacementPass(nullptr, false).run(source); }
 
 }  // namespace vbfmt

@@ -12,6 +12,7 @@
 
 #include "vbfmt/grammar.h"
 #include "vbfmt/scan.h"
+#include "vbfmt/source.h"
 
 namespace vbfmt {
 
@@ -31,15 +32,14 @@ class LineSink {
   virtual void place(std::span<const SourceLine> lines, const Nesting& nesting, Placement placement) = 0;
 };
 
-// Reads `source`, the bytes of a file, its lines broken as lineBreaksOf
-// says, passes every byte of it to `sink` and returns the faults of its
-// block structure in line order. With `stopAtFault`, the sink hears
+// Reads `source`, passes every byte of it to `sink` and returns the faults
+// of its block structure in line order. With `stopAtFault`, the sink hears
 // nothing more once a fault is found.
-std::vector<Fault> placeSource(std::string_view source, LineSink& sink, bool stopAtFault);
+std::vector<Fault> placeSource(const SourceText& source, LineSink& sink, bool stopAtFault);
 
 // The faults of the block structure of `source`, in line order: what
 // placeSource finds, without placing the lines for anyone.
-std::vector<Fault> faultsOf(std::string_view source);
+std::vector<Fault> faultsOf(const SourceText& source);
 
 }  // namespace vbfmt
 

@@ -24,7 +24,7 @@ std::string indentFromAbove(std::string_view above, std::string_view line, const
   Style indentation = style;
   indentation.endOfLine = EndOfLine::kKeep;
   indentation.finalNewline = FinalNewline::kKeep;
-  const FormatResult result = formatSource(text, indentation, true);
+  const FormatResult result = formatSource(SourceText(text), indentation, true);
   // The formatted text ends with the line, its content as it was.
   const std::size_t start = result.text.find_last_of('\n') + 1;  // npos + 1 == 0
   const std::string_view last = std::string_view(result.text).substr(start);
