@@ -225,10 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
                 dirRecord(0x0019, "A") + dirRecord(0x0031, std::string(4, '\0')),
                 {},
                 "no stream name"},
+        // Office 97: names in the code page alone, read through it.
         DirCase{"StreamNameBeyondAsciiWithoutUnicode",
-                dirRecord(0x0019, "A") + dirRecord(0x001A, "\xC4") + dirRecord(0x0031, std::string(4, '\0')),
+                dirRecord(0x0003, std::string("\xE4\x04", 2)) + dirRecord(0x0019, "\xC4") + dirRecord(0x001A, "\xC4") +
+                    dirRecord(0x0031, std::string("\x28\0\0\0", 4)),
+                {"\xC3\x84"},
+                ""},
+        DirCase{"NameInACodePageWithoutConversion",
+                dirRecord(0x0003, std::string("\xFF\xFF", 2)) + dirRecord(0x0019, "\xC4") + dirRecord(0x001A, "\xC4") +
+                    dirRecord(0x0031, std::string("\x28\0\0\0", 4)),
                 {},
-                "beyond ASCII"},
+                "code page 65535 cannot be converted"},
         DirCase{"TooManyModules", dirOf(manyModules(11), true, false), {}, "more than 10 modules"},
         DirCase{"TooManyRecords",
                 std::string(std::size_t{6} * 1000, '\0') + dirOf(manyModules(10), false, false),

@@ -90,6 +90,11 @@ class OfficeCliTest : public testing::Test {
     write("Tidy.xlsm", workbook(kTidy));
     write("Unsafe.xlsm", workbook(kUnsafeNames));
     write("Odd.xlsm", workbook(kOddNames));
+    // Office 97 kept a module's name in the code page alone (e acute in 1252).
+    write("Old.xlsm",
+          workbookPackage(compoundFile(projectStreams(
+              {module("Caf\xE9", "Module=", "Attribute VB_Name = \"Caf\xE9\"\r\nSub A()\r\nx\r\nEnd Sub\r\n")},
+              {.unicodeRecords = false}))));
     write("NoProject.xlsx",
           zipFile({{"[Content_Types].xml", "<Types/>"},
                    {"_rels/.rels",
@@ -169,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunCase{"CheckListsTheModulesThatWouldChange", {"--check", "Book1.xlsm"}, 1, "Book1.xlsm/Module1.bas\n", ""},
         RunCase{"CheckOfATidyDocument", {"--check", "Tidy.xlsm"}, 0, "", ""},
+        RunCase{"NamesInTheCodePageAloneAreShownInUtf8", {"--check", "Old.xlsm"}, 1, "Old.xlsm/Caf\xC3\xA9.bas\n", ""},
         RunCase{"CheckNamesEachModuleVerbosely",
                 {"--check", "-v", "Book1.xlsm"},
                 1,

@@ -21,8 +21,7 @@
 #include "files.h"
 
 #if VBFMT_OFFICE
-#include <iconv.h>
-
+#include "office/codepage.h"
 #include "office/reader.h"
 #endif
 
@@ -75,64 +74,6 @@ bool readDocumentFile(const std::string& path, DocumentContents& contents) {
 }
 
 #if VBFMT_OFFICE
-// The iconv name of the Windows code page `codePage`.
-std::string iconvName(std::uint16_t codePage) {
-  switch (codePage) {
-    case 0:  // none given: what Office writes in the West
-      return "CP1252";
-    case 65001:
-      return "UTF-8";
-    case 10000:
-      return "MACINTOSH";
-    case 20127:
-      return "ASCII";
-    case 20866:
-      return "KOI8-R";
-    case 21866:
-      return "KOI8-U";
-    case 51932:
-      return "EUC-JP";
-    case 28603:
-      return "ISO-8859-13";
-    case 28605:
-      return "ISO-8859-15";
-    default:
-      if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
-      return "CP" + std::to_string(codePage);
-  }
-}
-
-// `text` converted from `codePage` to UTF-8, as is; empty with `failure`
-// set if the code page is unknown to iconv.
-std::string toUtf8(std::string_view text, std::uint16_t codePage, std::string& failure) {
-  iconv_t converter = iconv_open("UTF-8", iconvName(codePage).c_str());
-  // iconv_open says it failed with (iconv_t)-1.
-  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
-    return {};
-  }
-  std::string out;
-  std::array<char, 4096> buffer{};
-  // iconv's interface takes non-const input.
-  std::string input(text);
-  char* in = input.data();
-  std::size_t left = input.size();
-  while (left > 0) {
-    char* to = buffer.data();
-    std::size_t room = buffer.size();
-    const std::size_t done = iconv(converter, &in, &left, &to, &room);
-    out.append(buffer.data(), static_cast<std::size_t>(to - buffer.data()));
-    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    // A byte the code page does not map, or a character cut short at the end.
-    out.append("\xEF\xBF\xBD");
-    ++in;
-    --left;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(converter);
-  return out;
-}
-
 // Writes `bytes` as the new file `path`; never replaces one. Returns "" or
 // why it could not; a file begun and not finished is removed.
 std::string writeNewFile(const std::string& path, std::string_view bytes) {
@@ -198,7 +139,7 @@ std::string editorLineNote(std::string_view source, std::size_t line) {
 std::string utf8Lines([[maybe_unused]] std::string_view text, [[maybe_unused]] std::uint16_t codePage,
                       std::string& failure) {
 #if VBFMT_OFFICE
-  const std::string converted = toUtf8(text, codePage, failure);
+  const std::string converted = office::utf8FromCodePage(text, codePage, failure);
   std::string lines;
   lines.reserve(converted.size() + 1);
   for (std::size_t at = 0; at < converted.size();) {

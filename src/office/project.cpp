@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "office/codepage.h"
+
 namespace office {
 namespace {
 
@@ -102,9 +104,16 @@ DirInfo parseDir(std::string_view dir, std::size_t maxRecords, std::size_t maxMo
   const auto finishModule = [&]() -> std::string {
     if (!module) return {};
     if (std::string fault = moduleFault(*module, hasOffset); !fault.empty()) return fault;
+    // Office 97 keeps names in the code page alone; the compound file
+    // names its streams in Unicode.
+    std::string failure;
     if (!unicodeStreamName && !isAscii(module->streamName)) {
-      return "module " + module->name + " has a stream name beyond ASCII and no Unicode form of it";
+      module->streamName = utf8FromCodePage(module->streamName, info.codePage, failure);
     }
+    if (module->unicodeName.empty() && !isAscii(module->name)) {
+      module->unicodeName = utf8FromCodePage(module->name, info.codePage, failure);
+    }
+    if (!failure.empty()) return "module " + module->name + "'s name: " + failure;
     info.modules.push_back(std::move(*module));
     module.reset();
     return {};

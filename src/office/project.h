@@ -21,9 +21,11 @@ enum class ModuleKind { kStandard, kClass, kDocument, kForm };
 
 // One module as the `dir` stream lists it.
 struct DirModule {
-  std::string name;                // in the project's code page (record 0x0019)
-  std::string unicodeName;         // UTF-8, from record 0x0047; empty where absent
-  std::string streamName;          // UTF-8 from record 0x0032, else the code-page name of 0x001A
+  std::string name;  // in the project's code page (record 0x0019)
+  // UTF-8: from record 0x0047, or else converted from the code page where
+  // the name goes beyond ASCII; empty for an ASCII name without 0x0047.
+  std::string unicodeName;
+  std::string streamName;          // UTF-8: from record 0x0032, else 0x001A's converted from the code page
   std::uint32_t sourceOffset = 0;  // where the compressed source starts in the stream
   bool standard = true;            // 0x0021 (standard) or 0x0022 (class, document, form)
 };
