@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace common {
+
 std::optional<std::size_t> regularFileSize(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -64,3 +66,5 @@ void reserveLargeBuffer(std::string& text, std::size_t bytes) {
   (void)length;
 #endif
 }
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // The size of the regular file open at `fd`; nothing for a pipe, a
 // terminal or anything else whose size is not known in advance.
 std::optional<std::size_t> regularFileSize(int fd);
@@ -31,5 +33,7 @@ int writeAll(int fd, std::string_view bytes);
 // otherwise costs a page fault every four kilobytes, which takes longer
 // than formatting them. Room never written to costs no memory.
 void reserveLargeBuffer(std::string& text, std::size_t bytes);
+
+}  // namespace common
 
 #endif  // VBINDENT_COMMON_IO_H_

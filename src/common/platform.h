@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // ---- Opening files --------------------------------------------------------------
 
 // Opens the file `path` to read, in binary mode, closed for programs this
@@ -92,5 +94,7 @@ int makeFolder(const std::string& path);
 
 // Removes the file or the empty folder `path`, if it can.
 void removeEntry(const std::string& path);
+
+}  // namespace common
 
 #endif  // VBINDENT_COMMON_PLATFORM_H_

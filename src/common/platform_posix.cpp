@@ -13,6 +13,8 @@
 #include "common/io.h"
 #include "common/platform.h"
 
+namespace common {
+
 int openToRead(const std::string& path, bool nonBlocking) {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
 }
@@ -116,3 +118,5 @@ std::string makePrivateFolder() {
 int makeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
 
 void removeEntry(const std::string& path) { std::remove(path.c_str()); }
+
+}  // namespace common

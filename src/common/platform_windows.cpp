@@ -13,6 +13,8 @@
 #include "common/platform.h"
 #include "common/utf16.h"
 
+namespace common {
+
 namespace {
 
 bool isFolder(const std::wstring& path) {
@@ -165,3 +167,5 @@ void removeEntry(const std::string& path) {
   const std::wstring wide = toUtf16(path);
   if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
 }
+
+}  // namespace common

@@ -6,6 +6,8 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+
 Allowance allowanceOf(std::string_view source, const Style& style) {
   Allowance allowance{style.trailingBlanks, lineEndOf(style.endOfLine), style.finalNewline, std::nullopt};
   const LineBreaks breaks = lineBreaksOf(source);
