@@ -41,6 +41,8 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+
 namespace {
 
 struct Tally {

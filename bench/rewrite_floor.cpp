@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using common::readAll;
+using common::writeAll;
+
 // Reads `path` and renames a copy of it over it; false on a failure.
 bool rewrite(const fs::path& path, std::string& text) {
   text.clear();

@@ -17,6 +17,8 @@
 
 namespace {
 
+using common::trim;
+
 constexpr std::string_view kUnit = "    ";
 
 void check(bool ok, const char* what) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+using common::toLower;
+
 using namespace std::string_view_literals;
 
 struct LineCase {

@@ -8,6 +8,12 @@
 
 namespace {
 
+using common::isSpace;
+using common::leftTrim;
+using common::oneLine;
+using common::rightTrim;
+using common::trim;
+
 TEST(IsSpace, OnlyTheSpaceByte) {
   EXPECT_TRUE(isSpace(' '));
   for (char c : {'\t', '\r', '\n', '\0', '\v', '\f', 'a', static_cast<char>(0xA0)}) {

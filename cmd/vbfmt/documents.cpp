@@ -27,6 +27,11 @@
 
 namespace vbfmt {
 
+using common::oneLine;
+using common::readAll;
+using common::startsWithIgnoringCase;
+using common::writeAll;
+
 namespace {
 
 constexpr int kFailure = 2;

@@ -12,6 +12,12 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::equalsIgnoringCase;
+using common::isAsciiDigit;
+using common::isAsciiLetter;
+using common::isPathSeparator;
+
 std::string_view lastPart(std::string_view path) {
   const auto separator = std::find_if(path.rbegin(), path.rend(), isPathSeparator);
   return path.substr(static_cast<std::size_t>(path.rend() - separator));

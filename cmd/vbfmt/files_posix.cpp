@@ -25,6 +25,12 @@
 
 namespace vbfmt {
 
+using common::joinPath;
+using common::readAll;
+using common::regularFileSize;
+using common::reserveLargeBuffer;
+using common::writeAll;
+
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }

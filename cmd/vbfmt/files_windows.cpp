@@ -22,6 +22,14 @@
 
 namespace vbfmt {
 
+using common::isPathSeparator;
+using common::joinPath;
+using common::readAll;
+using common::reserveLargeBuffer;
+using common::toUtf16;
+using common::toUtf8;
+using common::writeAll;
+
 namespace {
 
 // ---- Handles and what Windows says -------------------------------------------------

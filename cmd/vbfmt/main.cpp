@@ -34,6 +34,12 @@
 #include "vbfmt/infer.h"
 
 namespace vbfmt {
+
+using common::ignoreFileSizeSignal;
+using common::readAll;
+using common::useBinaryStandardStreams;
+using common::writeAll;
+
 namespace {
 
 constexpr int kChanged = 1;
@@ -454,7 +460,7 @@ int vbfmtMain(int argc, char** argv) {
 }  // namespace vbfmt
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return runWithUtf8Arguments(argc, argv, vbfmt::vbfmtMain); }
+int wmain(int argc, wchar_t** argv) { return common::runWithUtf8Arguments(argc, argv, vbfmt::vbfmtMain); }
 #else
 int main(int argc, char** argv) { return vbfmt::vbfmtMain(argc, argv); }
 #endif

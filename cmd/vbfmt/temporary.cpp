@@ -19,6 +19,10 @@
 
 namespace vbfmt {
 
+using common::joinPath;
+using common::readAll;
+using common::regularFileSize;
+
 namespace {
 
 // Of a name near the longest a folder allows, only as much is kept as

@@ -18,6 +18,14 @@
 
 namespace {
 
+using common::createToWrite;
+using common::openToRead;
+using common::readAll;
+using common::regularFileSize;
+using common::reserveLargeBuffer;
+using common::useBinaryStandardStreams;
+using common::writeAll;
+
 constexpr const char* kInputName = "in.txt";
 constexpr const char* kOutputName = "out.txt";
 constexpr std::string_view kIndentUnit = "    ";

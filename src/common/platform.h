@@ -1,25 +1,54 @@
-// What differs between POSIX systems and Windows for the programs: opening
-// files by name, standard streams, the current folder and the shape of a
-// path. On Windows names are UTF-8 here and wide for the system, and every
-// file is read and written in binary mode, so bytes stay as they are.
+// What differs between POSIX systems and Windows for the programs: reading
+// and writing descriptors, opening files by name, standard streams, the
+// current folder and the shape of a path. On Windows names are UTF-8 here
+// and wide for the system, and every file is read and written in binary
+// mode, so bytes stay as they are.
 #ifndef VBINDENT_COMMON_PLATFORM_H_
 #define VBINDENT_COMMON_PLATFORM_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace common {
+
+// ---- Descriptors ------------------------------------------------------------------
+
+// A descriptor of the C runtime, which the programs read and write files
+// and standard streams through: POSIX's on POSIX systems, the CRT's on
+// Windows. Negative for none.
+using FileDescriptor = int;
+
+// Reads up to `size` bytes from `fd` into `buffer`, as many as the system
+// gives at once. Returns how many (0 at the end of the file), or -1 with
+// errno set.
+std::ptrdiff_t readSome(FileDescriptor fd, char* buffer, std::size_t size);
+
+// Writes up to `size` bytes of `bytes` to `fd`, as many as the system takes
+// at once. Returns how many, or -1 with errno set.
+std::ptrdiff_t writeSome(FileDescriptor fd, const char* bytes, std::size_t size);
+
+// The size of the regular file open at `fd`; nothing for a pipe, a
+// terminal or anything else whose size is not known in advance.
+std::optional<std::size_t> regularFileSize(FileDescriptor fd);
+
+// Asks for the `bytes` bytes of memory at `data`, not yet written to, to be
+// backed by huge pages where the system has them (Linux); elsewhere does
+// nothing. Only the huge pages that lie wholly inside are asked for.
+void adviseHugePages(char* data, std::size_t bytes);
 
 // ---- Opening files --------------------------------------------------------------
 
 // Opens the file `path` to read, in binary mode, closed for programs this
 // one starts; without blocking on a FIFO where `nonBlocking` is set.
 // Returns a descriptor, or -1 with errno set (EISDIR for a folder).
-int openToRead(const std::string& path, bool nonBlocking = false);
+FileDescriptor openToRead(const std::string& path, bool nonBlocking = false);
 
 // Creates the file `path`, or empties it, to write in binary mode, with
 // the permissions the user's umask leaves. Returns a descriptor, or -1 with
 // errno set.
-int createToWrite(const std::string& path);
+FileDescriptor createToWrite(const std::string& path);
 
 // ---- The process ------------------------------------------------------------------
 
@@ -92,5 +121,7 @@ int makeFolder(const std::string& path);
 
 // Removes the file or the empty folder `path`, if it can.
 void removeEntry(const std::string& path);
+
+}  // namespace common
 
 #endif  // VBINDENT_COMMON_PLATFORM_H_

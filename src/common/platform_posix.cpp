@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +17,36 @@
 #include "common/io.h"
 #include "common/platform.h"
 
-int openToRead(const std::string& path, bool nonBlocking) {
+namespace common {
+
+std::ptrdiff_t readSome(FileDescriptor fd, char* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+std::ptrdiff_t writeSome(FileDescriptor fd, const char* bytes, std::size_t size) { return write(fd, bytes, size); }
+
+std::optional<std::size_t> regularFileSize(FileDescriptor fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::size_t>(info.st_size);
+}
+
+void adviseHugePages(char* data, std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes < 2 * kHugePage) return;
+  // madvise wants the start aligned; the huge pages lie wholly inside.
+  const std::size_t skip = (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
+  const std::size_t length = (bytes - skip) / kHugePage * kHugePage;
+#ifdef MADV_HUGEPAGE
+  madvise(data + skip, length, MADV_HUGEPAGE);
+#else
+  (void)length;
+#endif
+}
+
+FileDescriptor openToRead(const std::string& path, bool nonBlocking) {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
 }
 
-int createToWrite(const std::string& path) {
+FileDescriptor createToWrite(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
@@ -54,7 +83,7 @@ std::string currentFolder() {
 namespace {
 
 // Reads the file open at `fd`, as readSmallFile does.
-FileState readOpenFile(int fd, std::size_t most, std::string& text, std::string& reason) {
+FileState readOpenFile(FileDescriptor fd, std::size_t most, std::string& text, std::string& reason) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     reason = std::strerror(errno);
@@ -89,7 +118,7 @@ FileState readSmallFile(const std::string& path, std::size_t most, std::string& 
     reason = "not a regular file";
     return FileState::kUnreadable;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const FileDescriptor fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return FileState::kMissing;
     reason = std::strerror(errno);
@@ -116,3 +145,5 @@ std::string makePrivateFolder() {
 int makeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
 
 void removeEntry(const std::string& path) { std::remove(path.c_str()); }
+
+}  // namespace common

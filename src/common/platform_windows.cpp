@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "common/platform.h"
 #include "common/utf16.h"
+
+namespace common {
 
 namespace {
 
@@ -24,17 +28,37 @@ bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-int openToRead(const std::string& path, bool /*nonBlocking: Windows has no FIFOs to block on*/) {
+// The CRT's _read and _write count in an int.
+std::ptrdiff_t readSome(FileDescriptor fd, char* buffer, std::size_t size) {
+  return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+std::ptrdiff_t writeSome(FileDescriptor fd, const char* bytes, std::size_t size) {
+  return _write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+std::optional<std::size_t> regularFileSize(FileDescriptor fd) {
+  struct _stat64 info {};
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  return static_cast<std::size_t>(info.st_size);
+}
+
+// Windows gives large pages only to a process allowed to lock memory, and
+// only from VirtualAlloc: a string's memory is left as it is.
+void adviseHugePages(char* /*data*/, std::size_t /*bytes*/) {}
+
+FileDescriptor openToRead(const std::string& path, bool /*nonBlocking: Windows has no FIFOs to block on*/) {
   const std::wstring wide = toUtf16(path);
-  const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const FileDescriptor fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   // Windows will not open a folder, and says only that access is denied.
   if (fd < 0 && errno == EACCES && isFolder(wide)) errno = EISDIR;
   return fd;
 }
 
-int createToWrite(const std::string& path) {
+FileDescriptor createToWrite(const std::string& path) {
   const std::wstring wide = toUtf16(path);
-  const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  const FileDescriptor fd =
+      _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
   if (fd < 0 && errno == EACCES && isFolder(wide)) errno = EISDIR;
   return fd;
 }
@@ -165,3 +189,5 @@ void removeEntry(const std::string& path) {
   const std::wstring wide = toUtf16(path);
   if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
 }
+
+}  // namespace common

@@ -2,6 +2,8 @@
 // message.
 #include "common/text.h"
 
+namespace common {
+
 void leftTrim(std::string_view& s) {
   std::string_view::size_type n = 0;
   while (n < s.size() && isSpace(s[n])) ++n;
@@ -35,3 +37,5 @@ std::string oneLine(std::string_view text) {
   }
   return line;
 }
+
+}  // namespace common

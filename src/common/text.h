@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // True only for the space byte 0x20. Tab, CR and every other byte are not
 // spaces here: a tab at the end of a line is text the report formatter
 // keeps.
@@ -135,5 +137,7 @@ inline bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord
 inline bool startsWithIgnoringCase(std::string_view text, std::string_view lowerWord) {
   return text.size() >= lowerWord.size() && equalsIgnoringCase(text.substr(0, lowerWord.size()), lowerWord);
 }
+
+}  // namespace common
 
 #endif  // VBINDENT_COMMON_TEXT_H_

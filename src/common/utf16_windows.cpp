@@ -6,6 +6,8 @@
 
 #include "common/utf16.h"
 
+namespace common {
+
 std::wstring toUtf16(std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return {};
   const int size = static_cast<int>(text.size());
@@ -33,3 +35,5 @@ int runWithUtf8Arguments(int argc, wchar_t** argv, int (*program)(int, char**)) 
   pointers.push_back(nullptr);
   return program(argc, pointers.data());
 }
+
+}  // namespace common

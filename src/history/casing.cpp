@@ -21,6 +21,14 @@
 #include "vbfmt/scan.h"
 
 namespace vbfmt::history {
+
+using common::countLeadingBlanks;
+using common::equalsIgnoringCase;
+using common::isAsciiLetter;
+using common::isBlank;
+using common::isWordByte;
+using common::toLower;
+
 namespace {
 
 // ---- Lines, and their text with case folded -------------------------------------------

@@ -9,6 +9,10 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::findFirstOf;
+using common::withoutTrailingBlanks;
+
 namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

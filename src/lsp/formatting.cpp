@@ -14,6 +14,9 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::withoutBlanks;
+
 namespace {
 
 Json textEdit(const TextDocument& document, std::size_t begin, std::size_t end, std::string_view text,

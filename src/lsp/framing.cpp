@@ -7,6 +7,9 @@
 
 namespace vbfmt {
 
+using common::startsWithIgnoringCase;
+using common::withoutBlanks;
+
 namespace {
 
 // True if `line` is the header field `lowerName` (any case), and sets

@@ -15,6 +15,8 @@
 
 namespace vbfmt {
 
+using common::findFirstOf;
+
 namespace {
 
 // Protocol messages nest a few levels; deeper JSON is not one, and is not

@@ -14,6 +14,10 @@
 
 namespace vbfmt {
 
+using common::ignoreBrokenPipeSignal;
+using common::useBinaryStandardStreams;
+using common::writeAll;
+
 int serveLanguageServer() {
   // A client that goes away makes writing fail, not the server die.
   ignoreBrokenPipeSignal();

@@ -6,6 +6,8 @@
 
 namespace vbfmt {
 
+using common::equalsIgnoringCase;
+
 std::optional<std::string> pathOfUri(const std::string& uri) {
   // A NUL, plain or escaped, would cut the path short.
   if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;

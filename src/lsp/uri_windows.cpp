@@ -11,6 +11,11 @@
 
 namespace vbfmt {
 
+using common::equalsIgnoringCase;
+using common::startsWithIgnoringCase;
+using common::toUtf16;
+using common::toUtf8;
+
 std::optional<std::string> pathOfUri(const std::string& uri) {
   // A NUL, plain or escaped, would cut the path short.
   if (uri.find('\0') != std::string::npos || uri.find("%00") != std::string::npos) return std::nullopt;

@@ -9,6 +9,9 @@
 #include "office/decompress.h"
 
 namespace office {
+
+using common::oneLine;
+
 namespace {
 
 constexpr std::string_view kZipMagic = "PK\x03\x04";

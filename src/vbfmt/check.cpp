@@ -6,6 +6,8 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+
 Allowance allowanceOf(const SourceText& source, const Style& style) {
   Allowance allowance{style.trailingBlanks, lineEndOf(style.endOfLine), style.finalNewline, std::nullopt};
   if (style.finalNewline == FinalNewline::kInsert && !endsWithLineEnd(source.bytes, source.breaks)) {

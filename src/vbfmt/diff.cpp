@@ -11,6 +11,9 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::withoutTrailingBlanks;
+
 namespace {
 
 constexpr std::size_t kContext = 3;

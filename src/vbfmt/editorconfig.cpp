@@ -25,6 +25,21 @@
 
 namespace vbfmt {
 
+using common::createToWrite;
+using common::currentFolder;
+using common::FileState;
+using common::folderExists;
+using common::isAbsolutePath;
+using common::isPathSeparator;
+using common::joinPath;
+using common::makeFolder;
+using common::makePrivateFolder;
+using common::pathSeparator;
+using common::readSmallFile;
+using common::removeEntry;
+using common::rootLength;
+using common::writeAll;
+
 namespace {
 
 // Owns an EditorConfig handle.

@@ -10,6 +10,9 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::isBlank;
+
 namespace {
 
 // The first line of `rest`, with its line end if it has one, cut off its

@@ -11,6 +11,14 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::equalsIgnoringCase;
+using common::isAsciiLetter;
+using common::isBlank;
+using common::isWordByte;
+using common::startsWithIgnoringCase;
+using common::toLower;
+
 namespace {
 
 // Reads the words of a statement from its front, as keywords.

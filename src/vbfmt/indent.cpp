@@ -15,6 +15,9 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::reserveLargeBuffer;
+
 namespace {
 
 // Files this large are checked on a second thread while they are written.

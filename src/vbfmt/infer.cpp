@@ -10,6 +10,8 @@
 
 namespace vbfmt {
 
+using common::isBlank;
+
 std::size_t StyleTally::shapeOf(const Style& style) {
   return (style.indentCase ? 1 : 0) + (style.indentProcedureBody ? 2 : 0) + (style.indentWith ? 4 : 0) +
          8 * static_cast<std::size_t>(style.directives);

@@ -10,6 +10,17 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::equalsIgnoringCase;
+using common::findFirstOf;
+using common::isAsciiDigit;
+using common::isAsciiLetter;
+using common::isBlank;
+using common::isWordByte;
+using common::startsWithIgnoringCase;
+using common::withoutBlanks;
+using common::withoutTrailingBlanks;
+
 SourceLine takeLine(std::string_view& rest, LineBreaks breaks) {
   const char* const data = rest.data();
   const char breakByte = breaks == LineBreaks::kCr ? '\r' : '\n';

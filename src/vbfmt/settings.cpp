@@ -10,6 +10,9 @@
 
 namespace vbfmt {
 
+using common::equalsIgnoringCase;
+using common::toLower;
+
 namespace {
 
 // ---- Reading values, given in lower case --------------------------------

@@ -6,6 +6,9 @@
 
 namespace vbfmt {
 
+using common::countLeadingBlanks;
+using common::withoutBlanks;
+
 namespace {
 
 // Stands for the statement that is yet to be typed on a blank line: a

@@ -9,6 +9,9 @@
 
 namespace vbindent {
 
+using common::countLeadingBlanks;
+using common::trim;
+
 namespace {
 
 // ---- The indentation pass -------------------------------------------------

@@ -11,6 +11,10 @@
 
 namespace vbindent {
 
+using common::equalsIgnoringCase;
+using common::toLower;
+using common::trim;
+
 namespace {
 
 // ---- Block keywords -------------------------------------------------------
