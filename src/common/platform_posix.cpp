@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/io.h"
 #include "common/platform.h"
 
 namespace common {
@@ -94,11 +93,18 @@ FileState readOpenFile(FileDescriptor fd, std::size_t most, std::string& text, s
     return FileState::kUnreadable;
   }
   // Not the size fstat gives: some files of /proc say 0 and never end.
-  if (const int error = readUpTo(fd, most, text); error != 0) {
-    reason = std::strerror(error);
-    return FileState::kUnreadable;
+  char chunk[std::size_t{1} << 16];
+  while (text.size() <= most) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got == 0) return FileState::kRead;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      return FileState::kUnreadable;
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
   }
-  return text.size() > most ? FileState::kTooLarge : FileState::kRead;
+  return FileState::kTooLarge;
 }
 
 }  // namespace
