@@ -210,6 +210,98 @@ TEST(ChangesOf, MarksOnlyWhereAskedAndFormatted) {
   EXPECT_EQ(result.marks[1025], (LineMark{8 + 3000 * 2, 8 + 3000 * 6}));
 }
 
+// The offsets at which an editor starts the lines of `text`: after an LF,
+// a CR LF, or a CR alone.
+std::vector<std::size_t> editorLineStarts(std::string_view text) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+struct WithinCase {
+  const char* name;
+  std::string source;
+  std::size_t first = 0;  // the range's lines, as an editor counts them
+  std::size_t last = 0;
+  Style style = {};
+};
+
+// The changes on a range of lines, made to the source, give the formatted
+// text's lines there and leave every other line as it was: a run of
+// changed lines that reaches past the range is cut at its lines, and no
+// change splits a CR LF. Over every line, they are the changes as they
+// stand.
+TEST(ChangesWithin, FormatTheRangesLinesAlone) {
+  const std::string run = "Sub A()\n" + lines("x\n", 1100) + "End Sub\n";
+  const std::string crRun = "Sub A()\r" + lines("x  \r", 1100) + "End Sub\r";
+  const WithinCase cases[] = {
+      {"a line among few that change", "Sub A()\nx\ny  \nz\nEnd Sub\n", 2, 2},
+      {"lines in the middle of a run", run, 500, 502},
+      {"a run that begins above the range", run, 1050, 1101},
+      {"a run that ends below the range", run, 0, 3},
+      {"the first line of a run alone", run, 1, 1},
+      {"the last line of a run, which its change ends at the start of", run, 1100, 1101},
+      {"every line of a run", run, 0, 1102},
+      {"a run of CR LF lines made LF",
+       "Sub A()\r\n" + lines("x\r\n", 1100) + "End Sub\r\n",
+       600,
+       700,
+       {.endOfLine = EndOfLine::kLf}},
+      {"a run of LF lines made CR LF", run, 600, 601, {.endOfLine = EndOfLine::kCrLf}},
+      {"a run of lone CRs made CR LF", crRun, 10, 12, {.endOfLine = EndOfLine::kCrLf}},
+      {"lone CRs made CR LF, few lines", "Sub A()\rx\ry\rz\rEnd Sub\r", 2, 3, {.endOfLine = EndOfLine::kCrLf}},
+      {"a run of lone CRs made LF", crRun, 1100, 1101, {.endOfLine = EndOfLine::kLf}},
+      {"a run of lone CRs", crRun, 5, 5},
+      {"CR LF made lone CRs", "Sub A()\r\nx\r\ny\r\nEnd Sub\r\n", 1, 1, {.endOfLine = EndOfLine::kCr}},
+      {"blank lines dropped at the end, some of them",
+       "Sub A()\nx\nEnd Sub\n\n\n\n",
+       4,
+       5,
+       {.finalNewline = FinalNewline::kRemove}},
+      {"blank lines dropped at the end of a run", run + "\n\n\n", 1102, 1103, {.finalNewline = FinalNewline::kRemove}},
+      {"a final line end added to the last line", "Sub A()\nx\nEnd Sub", 2, 2, {.finalNewline = FinalNewline::kInsert}},
+      {"a CR that is text, in a run", "Sub A()\n" + lines("x = a\r  \n", 1100) + "End Sub\n", 7, 9},
+      {"a byte order mark before the first line's blanks", "\xEF\xBB\xBF  x = 1\r\ny\r\n", 0, 0},
+  };
+  for (const WithinCase& c : cases) {
+    FormatResult result;
+    formatSource(c.source, c.style, false, result, LineMarks::kKept);
+    ASSERT_TRUE(result.faults.empty() && !result.lineEndFault && !result.internalError) << c.name;
+    const std::string_view formatted = result.text;
+    const std::vector<vbfmt::Change> changes = vbfmt::changesOf(c.source, formatted, result.marks);
+    const std::vector<std::size_t> starts = editorLineStarts(c.source);
+    const std::vector<std::size_t> formattedStarts = editorLineStarts(formatted);
+    ASSERT_LT(c.last, starts.size()) << c.name;
+    const bool toEnd = c.last + 1 == starts.size();
+    const std::size_t from = starts[c.first];
+    const std::size_t to = toEnd ? c.source.size() + 1 : starts[c.last + 1];
+    const std::optional<std::vector<vbfmt::Change>> within =
+        vbfmt::changesWithin(c.source, formatted, changes, from, to);
+    ASSERT_TRUE(within.has_value()) << c.name;
+    for (const vbfmt::Change& change : *within) {
+      EXPECT_LE(from, change.begin) << c.name;
+      EXPECT_LE(change.end, std::min(to, c.source.size())) << c.name;
+      EXPECT_FALSE(splitsCrLf(c.source, change.begin) || splitsCrLf(c.source, change.end)) << c.name;
+    }
+    // The formatted text's lines from the first on, to the end of it
+    // where lines at the end were dropped.
+    auto formattedStart = [&](std::size_t line) {
+      return line < formattedStarts.size() ? formattedStarts[line] : formatted.size();
+    };
+    const std::size_t textTo = toEnd ? formatted.size() : formattedStart(c.last + 1);
+    const std::string expected =
+        c.source.substr(0, from) +
+        std::string(formatted.substr(formattedStart(c.first), textTo - formattedStart(c.first))) +
+        (toEnd ? "" : c.source.substr(to));
+    EXPECT_EQ(appliedChanges(c.source, formatted, *within), expected) << c.name;
+    if (c.first == 0 && toEnd) {
+      EXPECT_EQ(*within, changes) << c.name;
+    }
+  }
+}
+
 struct TypingCase {
   const char* name;
   std::string_view above;

@@ -69,6 +69,17 @@ struct Change {
 // the writer wrote with those marks.
 std::vector<Change> changesOf(std::string_view source, std::string_view formatted, std::span<const LineMark> marks);
 
+// The changes of `changes`, which turn `source` into `formatted` as
+// changesOf gives them, on the lines that start in the bytes [from, to) of
+// the source alone, `from` and `to` being where lines start as an editor
+// counts them (a line ends at an LF, a CR LF or a CR alone), or `to` past
+// the end: each change that begins there and ends by `to`, as it stands;
+// and of one that reaches over `from` or `to`, a run of changed lines, the
+// part between them, less what both texts start and end it with. Nothing
+// if such a part would change more than blanks and line ends.
+std::optional<std::vector<Change>> changesWithin(std::string_view source, std::string_view formatted,
+                                                 std::span<const Change> changes, std::size_t from, std::size_t to);
+
 }  // namespace vbfmt
 
 #endif  // VBINDENT_VBFMT_EDITS_H_
