@@ -2,22 +2,18 @@
 #include "vbfmt/edits.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
-#include "vbfmt/lineend.h"
-#include "vbfmt/scan.h"
 
 namespace vbfmt {
 
 namespace {
-
-// The first line of `rest`, with its line end if it has one, cut off its
-// front; `breaks` says where lines end (see lineBreaksOf).
-std::string_view takeLineWithEnd(std::string_view& rest, LineBreaks breaks) {
-  const SourceLine line = takeLine(rest, breaks);
-  return {line.text.data(), line.text.size() + line.end.size()};
-}
 
 bool isBlankOrLineEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
 
@@ -28,8 +24,6 @@ std::size_t contentSize(std::string_view text) {
   while (n > 0 && isBlankOrLineEnd(text[n - 1])) --n;
   return n;
 }
-
-bool onlyBlanksAndLineEnds(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlankOrLineEnd); }
 
 std::size_t commonPrefix(std::string_view a, std::string_view b) {
   return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
@@ -71,13 +65,12 @@ std::optional<Edit> smallestEdit(std::string_view source, std::string_view old, 
 }
 
 // Collects the edits, each as small as it can be until there are too many
-// (see blankEdits); then joins each to the one before it where less than
+// (see changesOf); then joins each to the one before it where less than
 // kJoinedGap bytes lie between them.
 class EditList {
  public:
-  // Keeps the edits that begin in [from, to) of `source` alone.
-  EditList(std::string_view source, std::size_t from, std::size_t to)
-      : source_(source), from_(from), to_(to), limit_(source.size() / kJoinedGap + kAlwaysSmallEdits) {}
+  explicit EditList(std::string_view source)
+      : source_(source), limit_(source.size() / kJoinedGap + kAlwaysSmallEdits) {}
 
   // Replaces `old`, a part of the source, by `now`, a part of the formatted
   // text, leaving out what both start and end with.
@@ -89,7 +82,6 @@ class EditList {
 
  private:
   void add(const Edit& edit) {
-    if (edit.begin < from_ || edit.begin >= to_) return;
     if (joining_ && !edits_.empty() && edit.begin - edits_.back().end < kJoinedGap) {
       joinToLast(edit);
       return;
@@ -115,48 +107,12 @@ class EditList {
   }
 
   std::string_view source_;
-  std::size_t from_;
-  std::size_t to_;
   std::size_t limit_;  // edits kept small, at most
   bool joining_ = false;
   std::vector<Edit> edits_;
 };
 
 }  // namespace
-
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted) {
-  return blankEdits(source, formatted, 0, source.size() + 1);
-}
-
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
-                                            std::size_t to) {
-  EditList edits(source, from, to);
-  // A byte order mark that both keep is no part of the first line: the
-  // blanks after it are its leading blanks.
-  const std::size_t bom = byteOrderMarkSize(source);
-  const bool keptBom = bom > 0 && formatted.starts_with(source.substr(0, bom));
-  std::string_view oldRest = source.substr(keptBom ? bom : 0);
-  std::string_view newRest = formatted.substr(keptBom ? bom : 0);
-  // Each text's lines end as its own bytes say: formatting may have made a
-  // file of lone CRs one of LF, or the other way round.
-  const LineBreaks oldBreaks = lineBreaksOf(source);
-  const LineBreaks newBreaks = lineBreaksOf(formatted);
-  while (!oldRest.empty() && !newRest.empty()) {
-    const std::string_view old = takeLineWithEnd(oldRest, oldBreaks);
-    const std::string_view now = takeLineWithEnd(newRest, newBreaks);
-    const std::size_t oldLead = countLeadingBlanks(old);
-    const std::size_t newLead = countLeadingBlanks(now);
-    const std::size_t oldTail = oldLead + contentSize(old.substr(oldLead));
-    const std::size_t newTail = newLead + contentSize(now.substr(newLead));
-    if (old.substr(oldLead, oldTail - oldLead) != now.substr(newLead, newTail - newLead)) return std::nullopt;
-    edits.replace(old.substr(0, oldLead), now.substr(0, newLead));
-    edits.replace(old.substr(oldTail), now.substr(newTail));
-  }
-  // Lines only one text has at its end: blank lines added or dropped.
-  if (!onlyBlanksAndLineEnds(oldRest) || !onlyBlanksAndLineEnds(newRest)) return std::nullopt;
-  edits.replace(oldRest, newRest);
-  return edits.take();
-}
 
 namespace {
 
@@ -228,7 +184,7 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
       runs.emplace_back(i, i + 1);
     }
   }
-  EditList edits(source, 0, source.size() + 1);
+  EditList edits(source);
   // Past that many changed lines, each run of consecutive changed lines is
   // one change: an editor's reply then holds about the formatted text
   // once, not an object for each line.
@@ -236,7 +192,7 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
     if (changedLines <= kLinesMarkedAlone) {
       for (std::size_t i = first; i < end; ++i) {
         // Lines at the end that nothing was written for, line ends
-        // dropped, go in one edit, as blankEdits makes it.
+        // dropped, go in one edit.
         if (lines.now(i).empty() && lines.boundary(i).text == formatted.size()) {
           edits.replace(source.substr(lines.boundary(i).source), formatted.substr(formatted.size()));
           break;
