@@ -66,6 +66,7 @@ struct ChangesCase {
 // four blanks of one level.
 std::vector<Edit> indentedLines(std::size_t at, std::size_t count) {
   std::vector<Edit> edits;
+  edits.reserve(count);
   for (std::size_t i = 0; i < count; ++i) edits.push_back({at + 2 * i, at + 2 * i, "    "});
   return edits;
 }
@@ -174,6 +175,7 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
       continue;
     }
     std::vector<Edit> edits;
+    edits.reserve(changes.size());
     for (const vbfmt::Change& change : changes) {
       edits.push_back(
           {change.begin, change.end, std::string_view(result.text).substr(change.from, change.to - change.from)});
