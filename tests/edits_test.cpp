@@ -18,72 +18,11 @@ namespace vbfmt {
 
 namespace {
 
-struct EditCase {
-  const char* name;
-  std::string_view source;
-  std::string_view formatted;
-  std::vector<Edit> edits;
-};
-
-std::string applied(std::string_view source, const std::vector<Edit>& edits) {
-  std::string text;
-  std::size_t at = 0;
-  for (const Edit& edit : edits) {
-    text.append(source.substr(at, edit.begin - at)).append(edit.text);
-    at = edit.end;
-  }
-  return text.append(source.substr(at));
-}
-
-// More edits than the source has bytes to hold, each close to the next:
-// they join, all but one that is far from the rest.
+// `text` `times` over.
 std::string repeated(std::string_view text, std::size_t times) {
   std::string all;
   for (std::size_t i = 0; i < times; ++i) all += text;
   return all;
-}
-
-const std::string kCrowded = repeated(" a\n", 2000) + std::string(40, 'x') + "\n b\n";
-const std::string kCrowdedFormatted = repeated("a\n", 2000) + std::string(40, 'x') + "\nb\n";
-const std::string kCrowdedJoined = repeated("a\n", 1999);
-
-TEST(BlankEdits, CoverOnlyWhatChanged) {
-  const EditCase cases[] = {
-      {"nothing changed", "Sub A()\n    x\nEnd Sub\n", "Sub A()\n    x\nEnd Sub\n", {}},
-      {"blanks added at a line's start", "Sub A()\n  x\n", "Sub A()\n    x\n", {{10, 10, "  "}}},
-      {"blanks taken away", "      x\n", "    x\n", {{4, 6, ""}}},
-      {"a tab replaced", "\tx\n", "    x\n", {{0, 1, "    "}}},
-      {"trailing blanks removed, the line end kept", "x  \r\ny\n", "x\r\ny\n", {{1, 3, ""}}},
-      {"a blank line emptied", "x\n  \t\ny\n", "x\n\ny\n", {{2, 5, ""}}},
-      {"both ends of one line", "  x  \n", "    x\n", {{2, 2, "  "}, {3, 5, ""}}},
-      {"a line end changed whole", "x\r\n", "x\n", {{1, 3, "\n"}}},
-      {"a final line end added", "x", "x\n", {{1, 1, "\n"}}},
-      {"a final line end removed whole", "x\r\n", "x\r", {{1, 3, "\r"}}},
-      {"blank lines dropped at the end", "x\n\n\n", "x\n", {{2, 4, ""}}},
-      {"a CR that is text keeps its blanks", "a\r  \nb\n", "a\r  \nb\n", {}},
-      {"text outside the BMP", "\xF0\x9F\x98\x80 x  \n", "\xF0\x9F\x98\x80 x\n", {{6, 8, ""}}},
-      {"a byte order mark before the leading blanks", "\xEF\xBB\xBF  x = 1\r\n", "\xEF\xBB\xBFx = 1\r\n", {{3, 5, ""}}},
-      {"many edits close together join, one far from them does not",
-       kCrowded,
-       kCrowdedFormatted,
-       {{0, 5998, kCrowdedJoined}, {6041, 6042, ""}}},
-      {"lines of lone CRs", "Sub A()\r  x\rEnd Sub\r", "Sub A()\r    x\rEnd Sub\r", {{10, 10, "  "}}},
-      {"lone CRs made LF", "a\rb\r", "a\nb\n", {{1, 2, "\n"}, {3, 4, "\n"}}},
-      {"LF made lone CRs", "a\r\nb\n", "a\rb\r", {{1, 3, "\r"}, {4, 5, "\r"}}},
-  };
-  for (const EditCase& c : cases) {
-    const std::optional<std::vector<Edit>> edits = blankEdits(c.source, c.formatted);
-    ASSERT_TRUE(edits.has_value()) << c.name;
-    EXPECT_EQ(*edits, c.edits) << c.name;
-    EXPECT_EQ(applied(c.source, *edits), c.formatted) << c.name;
-  }
-}
-
-TEST(BlankEdits, NothingForTextsThatDifferInMore) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"x\n", "y\n"}, {"x\n", "x\ny\n"}, {"x = 1\n", "x  = 1\n"}, {"x\ny\n", "x\n"}, {"ab\n", "a b\n"},
-  };
-  for (const auto& [source, formatted] : cases) EXPECT_FALSE(blankEdits(source, formatted).has_value()) << source;
 }
 
 // The source with `changes` made, each taking its text from `formatted`.
@@ -114,50 +53,112 @@ struct ChangesCase {
   const char* name;
   std::string source;
   Style style = {};
-  // How many changes there are: 1,024 changed lines or fewer give the
-  // edits of blankEdits; -1 says so. More give one a run, or fewer.
+  // The changes, each with the formatted text it puts in: one for each
+  // line's leading blanks and one for its trailing blanks and line end,
+  // where they change, while 1,024 lines or fewer change.
+  std::vector<Edit> edits = {};
+  // Past that, how many there are, one a run or fewer; -1 where the edits
+  // are listed.
   long changes = -1;
 };
 
+// The edits that give each of `count` lines "x", the first at `at`, the
+// four blanks of one level.
+std::vector<Edit> indentedLines(std::size_t at, std::size_t count) {
+  std::vector<Edit> edits;
+  edits.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) edits.push_back({at + 2 * i, at + 2 * i, "    "});
+  return edits;
+}
+
 // The writer marks where it wrote each line, and the changes read from
-// the marks, made to the source, give the formatted text: the edits of
-// blankEdits while few lines change, a change for each run of changed
-// lines past that, joined once they come too close together.
+// the marks, made to the source, give the formatted text: the small edits
+// of each changed line while few lines change, a change for each run of
+// changed lines past that, joined once they come too close together.
 TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
   const ChangesCase cases[] = {
-      {"nothing changes", "Sub A()\n    x\nEnd Sub\n", {}, 0},
-      {"an empty file", "", {}, 0},
-      {"an empty file with a final line end asked for", "", {.finalNewline = FinalNewline::kInsert}, 0},
+      {"nothing changes", "Sub A()\n    x\nEnd Sub\n"},
+      {"an empty file", ""},
+      {"an empty file with a final line end asked for", "", {.finalNewline = FinalNewline::kInsert}},
+      {"blanks taken away", "Sub A()\n      x\nEnd Sub\n", {}, {{12, 14, ""}}},
+      {"a tab replaced", "Sub A()\n\tx\nEnd Sub\n", {}, {{8, 9, "    "}}},
+      {"both ends of one line", "Sub A()\n  x  \nEnd Sub\n", {}, {{10, 10, "  "}, {11, 13, ""}}},
       {"lines indented and trailing blanks trimmed",
-       "Sub A()\nx = 1  \r\n  \n\t\tIf a Then\n      y\n  End If\nEnd Sub"},
-      {"CR LF made LF", "Sub A()\r\nx\r\nEnd Sub\r\n", {.endOfLine = EndOfLine::kLf}},
-      {"LF made CR LF", "Sub A()\nx\nEnd Sub\n", {.endOfLine = EndOfLine::kCrLf}},
-      {"lone CRs made LF", "Sub A()\rx\rEnd Sub\r", {.endOfLine = EndOfLine::kLf}},
-      {"a file of lone CRs", "Sub A()\r  x  \rEnd Sub\r"},
-      {"a byte order mark before the first line's blanks", "\xEF\xBB\xBF  x = 1\r\n"},
+       "Sub A()\nx = 1  \r\n  \n\t\tIf a Then\n      y\n  End If\nEnd Sub",
+       {},
+       {{8, 8, "    "}, {13, 15, ""}, {17, 19, ""}, {20, 22, "    "}, {38, 38, "  "}, {42, 42, "  "}}},
+      {"CR LF made LF",
+       "Sub A()\r\nx\r\nEnd Sub\r\n",
+       {.endOfLine = EndOfLine::kLf},
+       {{7, 9, "\n"}, {9, 9, "    "}, {10, 12, "\n"}, {19, 21, "\n"}}},
+      {"LF made CR LF",
+       "Sub A()\nx\nEnd Sub\n",
+       {.endOfLine = EndOfLine::kCrLf},
+       {{7, 7, "\r"}, {8, 8, "    "}, {9, 9, "\r"}, {17, 17, "\r"}}},
+      {"lone CRs made LF",
+       "Sub A()\rx\rEnd Sub\r",
+       {.endOfLine = EndOfLine::kLf},
+       {{7, 8, "\n"}, {8, 8, "    "}, {9, 10, "\n"}, {17, 18, "\n"}}},
+      {"LF and CR LF made lone CRs",
+       "Sub A()\r\nx\nEnd Sub\n",
+       {.endOfLine = EndOfLine::kCr},
+       {{7, 9, "\r"}, {9, 9, "    "}, {10, 11, "\r"}, {18, 19, "\r"}}},
+      {"a file of lone CRs", "Sub A()\r  x  \rEnd Sub\r", {}, {{10, 10, "  "}, {11, 13, ""}}},
+      {"a byte order mark before the first line's blanks", "\xEF\xBB\xBF  x = 1\r\n", {}, {{3, 5, ""}}},
       {"a byte order mark alone", "\xEF\xBB\xBF"},
       {"a byte order mark, line ends changed",
        "\xEF\xBB\xBFSub A()\r\nx\r\nEnd Sub\r\n",
-       {.endOfLine = EndOfLine::kLf}},
-      {"a designer header kept whole", kDesigner + "Sub A()\r\nx\r\nEnd Sub\r\n"},
+       {.endOfLine = EndOfLine::kLf},
+       {{10, 12, "\n"}, {12, 12, "    "}, {13, 15, "\n"}, {22, 24, "\n"}}},
+      {"a designer header kept whole", kDesigner + "Sub A()\r\nx\r\nEnd Sub\r\n", {}, {{110, 110, "    "}}},
       {"a designer header, its line ends changed",
        "\xEF\xBB\xBF" + kDesigner + "Sub A()\r\nx  \r\nEnd Sub\r\n",
-       {.endOfLine = EndOfLine::kLf}},
-      {"a final line end added", "Sub A()\nx\nEnd Sub", {.finalNewline = FinalNewline::kInsert}},
-      {"line ends dropped at the end", "Sub A()\nx\nEnd Sub\n\n\n", {.finalNewline = FinalNewline::kRemove}},
-      {"blank lines held back, then text", "Sub A()\n  \n\nx\nEnd Sub\n\n", {.finalNewline = FinalNewline::kRemove}},
+       {.endOfLine = EndOfLine::kLf},
+       {{15, 17, "\n"},
+        {36, 38, "\n"},
+        {68, 70, "\n"},
+        {73, 75, "\n"},
+        {102, 104, "\n"},
+        {111, 113, "\n"},
+        {113, 113, "    "},
+        {114, 118, "\n"},
+        {125, 127, "\n"}}},
+      {"a final line end added",
+       "Sub A()\nx\nEnd Sub",
+       {.finalNewline = FinalNewline::kInsert},
+       {{8, 8, "    "}, {17, 17, "\n"}}},
+      {"line ends dropped at the end",
+       "Sub A()\nx\nEnd Sub\n\n\n",
+       {.finalNewline = FinalNewline::kRemove},
+       {{8, 8, "    "}, {17, 18, ""}, {18, 20, ""}}},
+      {"blank lines held back, then text",
+       "Sub A()\n  \n\nx\nEnd Sub\n\n",
+       {.finalNewline = FinalNewline::kRemove},
+       {{8, 10, ""}, {12, 12, "    "}, {21, 22, ""}, {22, 23, ""}}},
       {"blank lines with blanks at the end, kept", "x\n  \n \n", {.trailingBlanks = TrailingBlanks::kKeep}},
-      {"text outside the BMP and accented letters", "Sub A()\nx = \"\xF0\x9F\x98\x80\" ' \xC3\xA9  \nEnd Sub\n"},
-      {"a CR that is text keeps its blanks", "Sub A()\na\r  \nEnd Sub\n"},
-      {"a continued line", "Sub A()\nx = a + _\n  b\nEnd Sub\n"},
-      {"as many changed lines as still go alone", "Sub A()\n" + lines("x\n", 1024) + "End Sub\n"},
-      {"past that, one change for the run", "Sub A()\n" + lines("x\n", 1025) + "End Sub\n", {}, 1},
-      {"runs between lines that stay", lines(" a\n b\nc\n", 600), {}, 600},
-      {"runs with CR LF line ends made LF", lines("a\r\nb\r\n", 600), {.endOfLine = EndOfLine::kLf}, 1},
-      {"runs too close together join", lines("x\n y\n", 1500), {}, 1},
+      {"text outside the BMP and accented letters",
+       "Sub A()\nx = \"\xF0\x9F\x98\x80\" ' \xC3\xA9  \nEnd Sub\n",
+       {},
+       {{8, 8, "    "}, {23, 25, ""}}},
+      {"a CR that is text keeps its blanks", "Sub A()\na\r  \nEnd Sub\n", {}, {{8, 8, "    "}}},
+      {"a continued line", "Sub A()\nx = a + _\n  b\nEnd Sub\n", {}, {{8, 8, "    "}, {20, 20, "    "}}},
+      {"as many changed lines as still go alone",
+       "Sub A()\n" + lines("x\n", 1024) + "End Sub\n",
+       {},
+       indentedLines(8, 1024)},
+      {"past that, one change for the run", "Sub A()\n" + lines("x\n", 1025) + "End Sub\n", {}, {}, 1},
+      {"runs between lines that stay", lines(" a\n b\nc\n", 600), {}, {}, 600},
+      {"runs with CR LF line ends made LF", lines("a\r\nb\r\n", 600), {.endOfLine = EndOfLine::kLf}, {}, 1},
+      {"runs too close together join", lines("x\n y\n", 1500), {}, {}, 1},
+      {"many small edits close together join, one far from them does not",
+       lines(" a \n", 1000) + std::string(40, 'x') + "\n b\n",
+       {},
+       {},
+       2},
       {"runs between blank lines whose line ends were held back",
        "Sub A()\n" + lines("x\n\n", 1100) + "End Sub\n\n",
        {.finalNewline = FinalNewline::kRemove},
+       {},
        1101},
   };
   for (const ChangesCase& c : cases) {
@@ -173,14 +174,13 @@ TEST(ChangesOf, FromTheWritersMarksGiveTheFormattedText) {
       EXPECT_EQ(changes.size(), static_cast<std::size_t>(c.changes)) << c.name;
       continue;
     }
-    const std::optional<std::vector<Edit>> edits = blankEdits(c.source, result.text);
-    ASSERT_TRUE(edits.has_value()) << c.name;
-    std::vector<vbfmt::Change> expected;
-    for (const Edit& edit : *edits) {
-      const auto from = static_cast<std::size_t>(edit.text.data() - result.text.data());
-      expected.push_back({edit.begin, edit.end, from, from + edit.text.size()});
+    std::vector<Edit> edits;
+    edits.reserve(changes.size());
+    for (const vbfmt::Change& change : changes) {
+      edits.push_back(
+          {change.begin, change.end, std::string_view(result.text).substr(change.from, change.to - change.from)});
     }
-    EXPECT_EQ(changes, expected) << c.name;
+    EXPECT_EQ(edits, c.edits) << c.name;
   }
 }
 
@@ -208,6 +208,98 @@ TEST(ChangesOf, MarksOnlyWhereAskedAndFormatted) {
   ASSERT_EQ(result.marks.size(), 1026U);
   EXPECT_EQ(result.marks[1024], (LineMark{8 + 1024 * 2, 8 + 1024 * 6}));
   EXPECT_EQ(result.marks[1025], (LineMark{8 + 3000 * 2, 8 + 3000 * 6}));
+}
+
+// The offsets at which an editor starts the lines of `text`: after an LF,
+// a CR LF, or a CR alone.
+std::vector<std::size_t> editorLineStarts(std::string_view text) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+struct WithinCase {
+  const char* name;
+  std::string source;
+  std::size_t first = 0;  // the range's lines, as an editor counts them
+  std::size_t last = 0;
+  Style style = {};
+};
+
+// The changes on a range of lines, made to the source, give the formatted
+// text's lines there and leave every other line as it was: a run of
+// changed lines that reaches past the range is cut at its lines, and no
+// change splits a CR LF. Over every line, they are the changes as they
+// stand.
+TEST(ChangesWithin, FormatTheRangesLinesAlone) {
+  const std::string run = "Sub A()\n" + lines("x\n", 1100) + "End Sub\n";
+  const std::string crRun = "Sub A()\r" + lines("x  \r", 1100) + "End Sub\r";
+  const WithinCase cases[] = {
+      {"a line among few that change", "Sub A()\nx\ny  \nz\nEnd Sub\n", 2, 2},
+      {"lines in the middle of a run", run, 500, 502},
+      {"a run that begins above the range", run, 1050, 1101},
+      {"a run that ends below the range", run, 0, 3},
+      {"the first line of a run alone", run, 1, 1},
+      {"the last line of a run, which its change ends at the start of", run, 1100, 1101},
+      {"every line of a run", run, 0, 1102},
+      {"a run of CR LF lines made LF",
+       "Sub A()\r\n" + lines("x\r\n", 1100) + "End Sub\r\n",
+       600,
+       700,
+       {.endOfLine = EndOfLine::kLf}},
+      {"a run of LF lines made CR LF", run, 600, 601, {.endOfLine = EndOfLine::kCrLf}},
+      {"a run of lone CRs made CR LF", crRun, 10, 12, {.endOfLine = EndOfLine::kCrLf}},
+      {"lone CRs made CR LF, few lines", "Sub A()\rx\ry\rz\rEnd Sub\r", 2, 3, {.endOfLine = EndOfLine::kCrLf}},
+      {"a run of lone CRs made LF", crRun, 1100, 1101, {.endOfLine = EndOfLine::kLf}},
+      {"a run of lone CRs", crRun, 5, 5},
+      {"CR LF made lone CRs", "Sub A()\r\nx\r\ny\r\nEnd Sub\r\n", 1, 1, {.endOfLine = EndOfLine::kCr}},
+      {"blank lines dropped at the end, some of them",
+       "Sub A()\nx\nEnd Sub\n\n\n\n",
+       4,
+       5,
+       {.finalNewline = FinalNewline::kRemove}},
+      {"blank lines dropped at the end of a run", run + "\n\n\n", 1102, 1103, {.finalNewline = FinalNewline::kRemove}},
+      {"a final line end added to the last line", "Sub A()\nx\nEnd Sub", 2, 2, {.finalNewline = FinalNewline::kInsert}},
+      {"a CR that is text, in a run", "Sub A()\n" + lines("x = a\r  \n", 1100) + "End Sub\n", 7, 9},
+      {"a byte order mark before the first line's blanks", "\xEF\xBB\xBF  x = 1\r\ny\r\n", 0, 0},
+  };
+  for (const WithinCase& c : cases) {
+    FormatResult result;
+    formatSource(SourceText(c.source), c.style, false, result, LineMarks::kKept);
+    ASSERT_TRUE(result.faults.empty() && !result.lineEndFault && !result.internalError) << c.name;
+    const std::string_view formatted = result.text;
+    const std::vector<vbfmt::Change> changes = vbfmt::changesOf(c.source, formatted, result.marks);
+    const std::vector<std::size_t> starts = editorLineStarts(c.source);
+    const std::vector<std::size_t> formattedStarts = editorLineStarts(formatted);
+    ASSERT_LT(c.last, starts.size()) << c.name;
+    const bool toEnd = c.last + 1 == starts.size();
+    const std::size_t from = starts[c.first];
+    const std::size_t to = toEnd ? c.source.size() + 1 : starts[c.last + 1];
+    const std::optional<std::vector<vbfmt::Change>> within =
+        vbfmt::changesWithin(c.source, formatted, changes, from, to);
+    ASSERT_TRUE(within.has_value()) << c.name;
+    for (const vbfmt::Change& change : *within) {
+      EXPECT_LE(from, change.begin) << c.name;
+      EXPECT_LE(change.end, std::min(to, c.source.size())) << c.name;
+      EXPECT_FALSE(splitsCrLf(c.source, change.begin) || splitsCrLf(c.source, change.end)) << c.name;
+    }
+    // The formatted text's lines from the first on, to the end of it
+    // where lines at the end were dropped.
+    auto formattedStart = [&](std::size_t line) {
+      return line < formattedStarts.size() ? formattedStarts[line] : formatted.size();
+    };
+    const std::size_t textTo = toEnd ? formatted.size() : formattedStart(c.last + 1);
+    const std::string expected =
+        c.source.substr(0, from) +
+        std::string(formatted.substr(formattedStart(c.first), textTo - formattedStart(c.first))) +
+        (toEnd ? "" : c.source.substr(to));
+    EXPECT_EQ(appliedChanges(c.source, formatted, *within), expected) << c.name;
+    if (c.first == 0 && toEnd) {
+      EXPECT_EQ(*within, changes) << c.name;
+    }
+  }
 }
 
 struct TypingCase {

@@ -436,6 +436,66 @@ TEST_F(LspSessionTest, Formatting) {
   for (const Session& session : sessions) check(session);
 }
 
+// Range formatting takes the writer's changes on the range's lines. Past
+// 1,024 changed lines the writer gives one change a run; a run that
+// reaches past the range is cut at its lines, each line end kept whole,
+// and nothing outside the range changes.
+TEST_F(LspSessionTest, RangeFormatting) {
+  std::string run = "Sub A()\n";
+  std::string crLfRun = "Sub A()\r\n";
+  for (int i = 0; i < 1100; ++i) {
+    run += "x\n";
+    crLfRun += "x\r\n";
+  }
+  run += "End Sub\n";
+  crLfRun += "End Sub\r\n";
+  std::string faultyRun = run;
+  faultyRun.replace(faultyRun.find("x\n", 8 + 999 * 2), 1, "Else");  // line 1000
+  auto lines = [](std::size_t first, std::size_t end, int id = 1) {
+    return request(id, "textDocument/rangeFormatting",
+                   {{"textDocument", document()}, {"range", range(first, 0, end, 0)}, {"options", spaces()}});
+  };
+  const Json lf = {{"end_of_line", "lf"}};
+  const Json crLf = {{"end_of_line", "crlf"}};
+  const Session sessions[] = {
+      {"lines in the middle of a run: one edit, cut to them",
+       {initialize(), open(run), lines(500, 503)},
+       {initialized(), published(), result(1, edits({edit(range(500, 0, 502, 0), "    x\n    x\n    ")}))},
+       1},
+      {"a run that begins above the range and one line of it",
+       {initialize(), open(run), lines(1100, 1102), lines(1, 2, 2)},
+       {initialized(), published(), result(1, edits({edit(range(1100, 0, 1100, 0), "    ")})),
+        result(2, edits({edit(range(1, 0, 1, 0), "    ")}))},
+       1},
+      {"a CR LF file made LF: each line end replaced whole",
+       {initialize(Json::object(), lf), open(crLfRun), lines(500, 503)},
+       {initialized(), published(), result(1, edits({edit(range(500, 0, 503, 0), "    x\n    x\n    x\n")}))},
+       1},
+      {"a CR LF file kept so",
+       {initialize(), open(crLfRun), lines(500, 502)},
+       {initialized(), published(), result(1, edits({edit(range(500, 0, 501, 0), "    x\r\n    ")}))},
+       1},
+      {"lone CRs made CR LF: a line's LF is its own, not the next line's",
+       {initialize(Json::object(), crLf), open("Sub A()\rx\ry\rEnd Sub\r"), lines(1, 3)},
+       {initialized(), published(),
+        result(1, edits({edit(range(1, 0, 1, 0), "    "), edit(range(2, 0, 2, 0), "\n"),
+                         edit(range(2, 0, 2, 0), "    "), edit(range(3, 0, 3, 0), "\n")}))},
+       1},
+      {"blank lines at the end that go: those of the range alone",
+       {initialize(Json::object(), {{"insert_final_newline", false}}), open("Sub A()\nx\nEnd Sub\n\n\n\n"),
+        lines(3, 5)},
+       {initialized(), published(), result(1, edits({edit(range(3, 0, 5, 0), "")}))},
+       1},
+      {"a range over a block fault in a run: no edits; one beside it: its edits",
+       {initialize(), open(faultyRun), lines(998, 1003), lines(10, 11, 2)},
+       {initialized(),
+        published({diagnostic(range(1000, 0, 1000, 4), "'Else' inside 'Sub' opened at line 1", range(0, 0, 0, 7))}),
+        result(1, Json::array()), result(2, edits({edit(range(10, 0, 10, 0), "    ")}))},
+       1},
+  };
+  for (const Session& session : sessions) check(session);
+}
+
 // A CR at the end of a line's text that an LF line end would join: told
 // as a diagnostic on its line, as the command line tells it, and every
 // formatting request refused in the same words; without end_of_line = lf

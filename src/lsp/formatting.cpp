@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -60,12 +62,24 @@ vbfmt::Outcome formatted(const TextDocument& document, const Settings& settings,
   return outcome;
 }
 
-// The edits that begin in [from, to) of the document.
+// `changes` as edits whose text lies in `text`, the formatted text.
+std::vector<Edit> editsOf(std::string_view text, std::span<const vbfmt::Change> changes) {
+  std::vector<Edit> edits;
+  edits.reserve(changes.size());
+  for (const vbfmt::Change& change : changes) {
+    edits.push_back({change.begin, change.end, text.substr(change.from, change.to - change.from)});
+  }
+  return edits;
+}
+
+// The changes the writer made to the lines that start in [from, to) of
+// the document, as edits (see changesWithin).
 std::vector<Edit> editsOf(const TextDocument& document, const vbfmt::Outcome& outcome, std::size_t from,
                           std::size_t to) {
-  std::optional<std::vector<Edit>> edits = blankEdits(document.text(), outcome.text, from, to);
-  if (!edits) throw RequestError(ErrorCode::kInternalError, "the formatted text differs in more than blanks");
-  return std::move(*edits);
+  const std::optional<std::vector<vbfmt::Change>> changes =
+      changesWithin(document.text(), outcome.text, outcome.changes, from, to);
+  if (!changes) throw RequestError(ErrorCode::kInternalError, "the formatted text differs in more than blanks");
+  return editsOf(outcome.text, *changes);
 }
 
 // True if a block fault of `outcome` lies on the lines from `first` to
@@ -85,16 +99,22 @@ bool startsLfLine(const TextDocument& document, std::size_t line) {
   return start == 0 || document.text()[start - 1] == '\n';
 }
 
-// The edits that give `line`, which starts at `start`, the leading blanks
-// `indent`; the line's text otherwise stays.
+// The edit that gives `line`, which starts at `start`, the leading blanks
+// `indent` in place of its first `blanks` bytes, less what both start and
+// end with; none if they are the same. Only those blanks change, so they
+// are compared alone: the line is not formatted, nor its text diffed.
 void reindent(const TextDocument& document, std::size_t start, std::string_view line, std::size_t blanks,
-              const std::string& indent, PositionEncoding encoding, Json& edits) {
-  const std::string now = indent + std::string(line.substr(blanks));
-  std::optional<std::vector<Edit>> changes = blankEdits(line, now);
-  if (!changes) throw RequestError(ErrorCode::kInternalError, "a line would change in more than blanks");
-  for (const Edit& edit : *changes) {
-    edits.push_back(textEdit(document, start + edit.begin, start + edit.end, edit.text, encoding));
-  }
+              std::string_view indent, PositionEncoding encoding, Json& edits) {
+  const std::string_view old = line.substr(0, blanks);
+  const auto prefix =
+      static_cast<std::size_t>(std::mismatch(old.begin(), old.end(), indent.begin(), indent.end()).first - old.begin());
+  const std::string_view oldRest = old.substr(prefix);
+  const std::string_view newRest = indent.substr(prefix);
+  const auto suffix = static_cast<std::size_t>(
+      std::mismatch(oldRest.rbegin(), oldRest.rend(), newRest.rbegin(), newRest.rend()).first - oldRest.rbegin());
+  if (oldRest.size() == suffix && newRest.size() == suffix) return;
+  edits.push_back(textEdit(document, start + prefix, start + blanks - suffix,
+                           newRest.substr(0, newRest.size() - suffix), encoding));
 }
 
 }  // namespace
@@ -104,13 +124,7 @@ void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const S
   // The writer lists what it changed as it writes: the text need not be
   // compared with the document again.
   const vbfmt::Outcome outcome = formatted(document, settings, false, vbfmt::Changes::kListed);
-  const std::string_view text = outcome.text;
-  std::vector<Edit> edits;
-  edits.reserve(outcome.changes.size());
-  for (const vbfmt::Change& change : outcome.changes) {
-    edits.push_back({change.begin, change.end, text.substr(change.from, change.to - change.from)});
-  }
-  writeTextEdits(out, document, edits, encoding);
+  writeTextEdits(out, document, editsOf(outcome.text, outcome.changes), encoding);
 }
 
 void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings, Position start,
@@ -121,7 +135,9 @@ void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, co
   vbfmt::Outcome outcome;  // the edits' text lies in it
   std::vector<Edit> changes;
   if (first <= last) {
-    outcome = formatted(document, settings, true);
+    // The writer lists what it changed, as for the whole document; the
+    // changes on these lines are kept.
+    outcome = formatted(document, settings, true, vbfmt::Changes::kListed);
     if (!faultOnLines(document, outcome, first, last)) {
       const std::size_t from = document.lineStart(first);
       // An edit at the very end, a final line end added, is the last line's.

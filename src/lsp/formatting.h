@@ -17,10 +17,12 @@ namespace vbfmt {
 void writeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings,
                           PositionEncoding encoding);
 
-// Writes the edits of writeFormattingEdits that begin on the lines from
-// `start` to `end` alone, with the levels the whole document gives them; a
-// range that ends at the start of a line leaves that line out. None if a
-// fault lies on those lines; faults elsewhere do not count.
+// Writes the edits of writeFormattingEdits on the lines from `start` to
+// `end` alone, with the levels the whole document gives them: one for a
+// run of changed lines that reaches past them is cut to them (see
+// changesWithin). A range that ends at the start of a line leaves that
+// line out. None if a fault lies on those lines; faults elsewhere do not
+// count.
 void writeRangeFormattingEdits(JsonWriter& out, const TextDocument& document, const Settings& settings, Position start,
                                Position end, PositionEncoding encoding);
 

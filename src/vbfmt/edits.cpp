@@ -2,11 +2,14 @@
 #include "vbfmt/edits.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
-#include "vbfmt/lineend.h"
-#include "vbfmt/scan.h"
 
 namespace vbfmt {
 
@@ -14,13 +17,6 @@ using common::countLeadingBlanks;
 using common::isBlank;
 
 namespace {
-
-// The first line of `rest`, with its line end if it has one, cut off its
-// front; `breaks` says where lines end (see lineBreaksOf).
-std::string_view takeLineWithEnd(std::string_view& rest, LineBreaks breaks) {
-  const SourceLine line = takeLine(rest, breaks);
-  return {line.text.data(), line.text.size() + line.end.size()};
-}
 
 bool isBlankOrLineEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
 
@@ -31,8 +27,6 @@ std::size_t contentSize(std::string_view text) {
   while (n > 0 && isBlankOrLineEnd(text[n - 1])) --n;
   return n;
 }
-
-bool onlyBlanksAndLineEnds(std::string_view text) { return std::all_of(text.begin(), text.end(), isBlankOrLineEnd); }
 
 std::size_t commonPrefix(std::string_view a, std::string_view b) {
   return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
@@ -53,36 +47,44 @@ bool splitsLineEnd(std::string_view text, std::size_t at) {
   return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
 }
 
+std::size_t offsetIn(std::string_view whole, std::string_view part) {
+  return static_cast<std::size_t>(part.data() - whole.data());
+}
+
+// The edit that replaces `old`, a part of `source`, by `now`, a part of
+// the formatted text, less what both start and end with; nothing if they
+// are the same. A line end is replaced whole or not at all.
+std::optional<Edit> smallestEdit(std::string_view source, std::string_view old, std::string_view now) {
+  std::size_t prefix = commonPrefix(old, now);
+  std::size_t suffix = commonSuffix(old.substr(prefix), now.substr(prefix));
+  const std::size_t begin = offsetIn(source, old) + prefix;
+  const std::size_t end = offsetIn(source, old) + old.size() - suffix;
+  if (begin == end && prefix + suffix == now.size()) return std::nullopt;
+  if (splitsLineEnd(source, begin) && prefix > 0) --prefix;
+  if (splitsLineEnd(source, end) && suffix > 0) --suffix;
+  old = old.substr(prefix, old.size() - prefix - suffix);
+  now = now.substr(prefix, now.size() - prefix - suffix);
+  return Edit{offsetIn(source, old), offsetIn(source, old) + old.size(), now};
+}
+
 // Collects the edits, each as small as it can be until there are too many
-// (see blankEdits); then joins each to the one before it where less than
+// (see changesOf); then joins each to the one before it where less than
 // kJoinedGap bytes lie between them.
 class EditList {
  public:
-  // Keeps the edits that begin in [from, to) of `source` alone.
-  EditList(std::string_view source, std::size_t from, std::size_t to)
-      : source_(source), from_(from), to_(to), limit_(source.size() / kJoinedGap + kAlwaysSmallEdits) {}
+  explicit EditList(std::string_view source)
+      : source_(source), limit_(source.size() / kJoinedGap + kAlwaysSmallEdits) {}
 
   // Replaces `old`, a part of the source, by `now`, a part of the formatted
   // text, leaving out what both start and end with.
   void replace(std::string_view old, std::string_view now) {
-    std::size_t prefix = commonPrefix(old, now);
-    std::size_t suffix = commonSuffix(old.substr(prefix), now.substr(prefix));
-    const std::size_t begin = offsetIn(source_, old) + prefix;
-    const std::size_t end = offsetIn(source_, old) + old.size() - suffix;
-    if (begin == end && prefix + suffix == now.size()) return;
-    // A line end is replaced whole or not at all.
-    if (splitsLineEnd(source_, begin) && prefix > 0) --prefix;
-    if (splitsLineEnd(source_, end) && suffix > 0) --suffix;
-    old = old.substr(prefix, old.size() - prefix - suffix);
-    now = now.substr(prefix, now.size() - prefix - suffix);
-    add({offsetIn(source_, old), offsetIn(source_, old) + old.size(), now});
+    if (const std::optional<Edit> edit = smallestEdit(source_, old, now)) add(*edit);
   }
 
   std::vector<Edit> take() { return std::move(edits_); }
 
  private:
   void add(const Edit& edit) {
-    if (edit.begin < from_ || edit.begin >= to_) return;
     if (joining_ && !edits_.empty() && edit.begin - edits_.back().end < kJoinedGap) {
       joinToLast(edit);
       return;
@@ -107,53 +109,13 @@ class EditList {
     for (const Edit& edit : small) add(edit);
   }
 
-  static std::size_t offsetIn(std::string_view whole, std::string_view part) {
-    return static_cast<std::size_t>(part.data() - whole.data());
-  }
-
   std::string_view source_;
-  std::size_t from_;
-  std::size_t to_;
   std::size_t limit_;  // edits kept small, at most
   bool joining_ = false;
   std::vector<Edit> edits_;
 };
 
 }  // namespace
-
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted) {
-  return blankEdits(source, formatted, 0, source.size() + 1);
-}
-
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
-                                            std::size_t to) {
-  EditList edits(source, from, to);
-  // A byte order mark that both keep is no part of the first line: the
-  // blanks after it are its leading blanks.
-  const std::size_t bom = byteOrderMarkSize(source);
-  const bool keptBom = bom > 0 && formatted.starts_with(source.substr(0, bom));
-  std::string_view oldRest = source.substr(keptBom ? bom : 0);
-  std::string_view newRest = formatted.substr(keptBom ? bom : 0);
-  // Each text's lines end as its own bytes say: formatting may have made a
-  // file of lone CRs one of LF, or the other way round.
-  const LineBreaks oldBreaks = lineBreaksOf(source);
-  const LineBreaks newBreaks = lineBreaksOf(formatted);
-  while (!oldRest.empty() && !newRest.empty()) {
-    const std::string_view old = takeLineWithEnd(oldRest, oldBreaks);
-    const std::string_view now = takeLineWithEnd(newRest, newBreaks);
-    const std::size_t oldLead = countLeadingBlanks(old);
-    const std::size_t newLead = countLeadingBlanks(now);
-    const std::size_t oldTail = oldLead + contentSize(old.substr(oldLead));
-    const std::size_t newTail = newLead + contentSize(now.substr(newLead));
-    if (old.substr(oldLead, oldTail - oldLead) != now.substr(newLead, newTail - newLead)) return std::nullopt;
-    edits.replace(old.substr(0, oldLead), now.substr(0, newLead));
-    edits.replace(old.substr(oldTail), now.substr(newTail));
-  }
-  // Lines only one text has at its end: blank lines added or dropped.
-  if (!onlyBlanksAndLineEnds(oldRest) || !onlyBlanksAndLineEnds(newRest)) return std::nullopt;
-  edits.replace(oldRest, newRest);
-  return edits.take();
-}
 
 namespace {
 
@@ -225,7 +187,7 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
       runs.emplace_back(i, i + 1);
     }
   }
-  EditList edits(source, 0, source.size() + 1);
+  EditList edits(source);
   // Past that many changed lines, each run of consecutive changed lines is
   // one change: an editor's reply then holds about the formatted text
   // once, not an object for each line.
@@ -233,7 +195,7 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
     if (changedLines <= kLinesMarkedAlone) {
       for (std::size_t i = first; i < end; ++i) {
         // Lines at the end that nothing was written for, line ends
-        // dropped, go in one edit, as blankEdits makes it.
+        // dropped, go in one edit.
         if (lines.now(i).empty() && lines.boundary(i).text == formatted.size()) {
           edits.replace(source.substr(lines.boundary(i).source), formatted.substr(formatted.size()));
           break;
@@ -253,6 +215,99 @@ std::vector<Change> changesOf(std::string_view source, std::string_view formatte
     changes.push_back({edit.begin, edit.end, from, from + edit.text.size()});
   }
   return changes;
+}
+
+namespace {
+
+// True if an editor starts a line at offset `at` of `text`: at its start,
+// after an LF, or after a CR alone.
+bool startsEditorLine(std::string_view text, std::size_t at) {
+  if (at == 0) return true;
+  const char before = text[at - 1];
+  return before == '\n' || (before == '\r' && (at == text.size() || text[at] != '\n'));
+}
+
+// Where in the formatted text the line that starts at `at` of the source,
+// inside `change`, starts. Formatting keeps each line an editor counts a
+// line of its own, in order, so it is the formatted text's line start
+// after as many line starts as the source has from the change's beginning
+// to `at`. A line start the change begins at may fall in the formatted
+// text after a line end it completes (a lone CR given its LF), so both are
+// counted from the change's first byte on. Lines dropped at the end of the
+// text have none: they start where the change ends.
+std::size_t lineStartInChange(std::string_view source, std::string_view formatted, const Change& change,
+                              std::size_t at) {
+  std::size_t lines = 0;
+  for (std::size_t i = change.begin; i <= at; ++i) lines += startsEditorLine(source, i) ? 1 : 0;
+  for (std::size_t i = change.from; i <= change.to; ++i) {
+    if (startsEditorLine(formatted, i) && --lines == 0) return i;
+  }
+  return change.to;
+}
+
+// Where in the formatted text the line that starts at `at` of the source
+// starts; past the end for `at` past the end.
+std::size_t formattedLineStart(std::string_view source, std::string_view formatted, std::span<const Change> changes,
+                               std::size_t at) {
+  if (at > source.size()) return formatted.size() + 1;
+  std::size_t mapped = at;  // through the text the changes before `at` leave as it was
+  for (const Change& change : changes) {
+    if (change.begin >= at) break;
+    // A change that ends where the line starts may have written the
+    // line's leading blanks too.
+    if (change.end >= at) return lineStartInChange(source, formatted, change, at);
+    mapped = change.to + (at - change.end);
+  }
+  // A change at `at` may first end the line before it (a lone CR given
+  // its LF): the line starts after that.
+  while (mapped < formatted.size() && !startsEditorLine(formatted, mapped)) ++mapped;
+  return mapped;
+}
+
+// True if `a` and `b` hold the same bytes but for blanks and line ends.
+bool sameButBlanks(std::string_view a, std::string_view b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  for (;;) {
+    while (i != a.end() && isBlankOrLineEnd(*i)) ++i;
+    while (j != b.end() && isBlankOrLineEnd(*j)) ++j;
+    if (i == a.end() || j == b.end()) return i == a.end() && j == b.end();
+    if (*i++ != *j++) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<Change>> changesWithin(std::string_view source, std::string_view formatted,
+                                                 std::span<const Change> changes, std::size_t from, std::size_t to) {
+  // The range's lines in both texts: each change is cut to them in both.
+  // A change that reaches past them, a run of changed lines, is cut where
+  // the lines start, not kept whole nor left out: its edits stay on the
+  // lines asked for, and those lines are still formatted. A line starts
+  // after an LF or a lone CR, so a cut never falls between a CR and its
+  // LF. A change at a line start may first end the line before (a CR given
+  // its LF): that part is the line before's.
+  const std::size_t textFrom = formattedLineStart(source, formatted, changes, from);
+  const std::size_t textTo = formattedLineStart(source, formatted, changes, to);
+  std::vector<Change> within;
+  for (const Change& change : changes) {
+    if (change.begin > to) break;
+    const Change cut = {std::max(change.begin, from), std::min(change.end, to), std::max(change.from, textFrom),
+                        std::min(change.to, textTo)};
+    if (cut.begin > cut.end || cut.from > cut.to || (cut.begin == cut.end && cut.from == cut.to)) continue;
+    if (cut == change) {
+      within.push_back(change);
+      continue;
+    }
+    const std::string_view old = source.substr(cut.begin, cut.end - cut.begin);
+    const std::string_view now = formatted.substr(cut.from, cut.to - cut.from);
+    if (!sameButBlanks(old, now)) return std::nullopt;
+    if (const std::optional<Edit> edit = smallestEdit(source, old, now)) {
+      const std::size_t at = offsetIn(formatted, edit->text);
+      within.push_back({edit->begin, edit->end, at, at + edit->text.size()});
+    }
+  }
+  return within;
 }
 
 }  // namespace vbfmt

@@ -23,26 +23,6 @@ struct Edit {
   bool operator==(const Edit&) const = default;
 };
 
-// The edits that turn `source` into `formatted`, which must differ from it
-// in blanks and line ends only: a line's leading blanks, its trailing blanks
-// and line end, blank lines at the end. Each text's lines break as
-// lineBreaksOf says; a byte order mark that both start with stands before
-// the first line's leading blanks. Each edit covers what changed at
-// the start or at the end of one line and no more, and no edit begins or
-// ends between the CR and the LF of a line end. But where that would make
-// more than 1,024 edits and one for each 32 bytes of the source, edits
-// fewer than 32 bytes apart are joined into one that also replaces what
-// lies between them: so there are that many at most, and a document whose
-// every short line changes gives a few edits, not one a line. The edits are
-// in order and do not overlap. Nothing if the texts differ in more.
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted);
-
-// The edits of blankEdits that begin at an offset in [from, to) of the
-// source, joined among themselves alone: those of a range of lines. The
-// texts are checked whole.
-std::optional<std::vector<Edit>> blankEdits(std::string_view source, std::string_view formatted, std::size_t from,
-                                            std::size_t to);
-
 // The bytes [begin, end) of a source replaced by the bytes [from, to) of
 // its formatted text: offsets, not views, so that an outcome that holds
 // both the text and its changes may move.
@@ -59,7 +39,10 @@ struct Change {
 // writer left where each line was written (see LineMark): the texts are
 // not broken into lines again, and only a line whose bytes differ from
 // what was written for it is looked into. Where at most 1,024 lines
-// changed, they are the edits of blankEdits, as offsets. Past that, each
+// changed, each change covers what changed at the start or at the end of
+// one line and no more: its leading blanks (after a byte order mark both
+// texts start with), or its trailing blanks and line end; blank lines
+// dropped at the end go in one. Past that, each
 // run of consecutive changed lines is one change, less what the run starts
 // and ends with in both texts, so that a document whose lines nearly all
 // change gives a few large changes and not two a line; and past one change
@@ -68,6 +51,18 @@ struct Change {
 // LF of a line end. In order, not overlapping. `formatted` must be what
 // the writer wrote with those marks.
 std::vector<Change> changesOf(std::string_view source, std::string_view formatted, std::span<const LineMark> marks);
+
+// The changes of `changes`, which turn `source` into `formatted` as
+// changesOf gives them, on the lines from the one that starts at `from`
+// of the source to the one before the line that starts at `to`, as an
+// editor counts lines (ended by an LF, a CR LF or a CR alone); `to` past
+// the end takes the lines to the end. A change on those lines stands as it
+// is; of one that reaches past them, a run of changed lines, the part on
+// them is kept, less what both texts start and end it with. The LF that a
+// change gives a lone CR is the line's the CR ends. Nothing if a part
+// would change more than blanks and line ends.
+std::optional<std::vector<Change>> changesWithin(std::string_view source, std::string_view formatted,
+                                                 std::span<const Change> changes, std::size_t from, std::size_t to);
 
 }  // namespace vbfmt
 
