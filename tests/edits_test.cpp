@@ -255,6 +255,18 @@ TEST(ChangesWithin, FormatTheRangesLinesAlone) {
       {"a run of lone CRs made LF", crRun, 1100, 1101, {.endOfLine = EndOfLine::kLf}},
       {"a run of lone CRs", crRun, 5, 5},
       {"CR LF made lone CRs", "Sub A()\r\nx\r\ny\r\nEnd Sub\r\n", 1, 1, {.endOfLine = EndOfLine::kCr}},
+      // The blanks of a blank line go: its line end's change then starts
+      // the formatted line, not the source's.
+      {"a blank line of blanks made LF, alone",
+       "Sub A()\r\n  \r\nx\r\nEnd Sub\r\n",
+       1,
+       1,
+       {.endOfLine = EndOfLine::kLf}},
+      {"the line after a blank line of blanks made LF",
+       "Sub A()\r\n  \r\nx\r\nEnd Sub\r\n",
+       2,
+       2,
+       {.endOfLine = EndOfLine::kLf}},
       {"blank lines dropped at the end, some of them",
        "Sub A()\nx\nEnd Sub\n\n\n\n",
        4,

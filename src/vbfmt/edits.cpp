@@ -239,7 +239,11 @@ std::size_t lineStartInChange(std::string_view source, std::string_view formatte
                               std::size_t at) {
   std::size_t lines = 0;
   for (std::size_t i = change.begin; i <= at; ++i) lines += startsEditorLine(source, i) ? 1 : 0;
-  for (std::size_t i = change.from; i <= change.to; ++i) {
+  // A change that begins inside a source line begins inside that line in
+  // the formatted text too, even where the blanks before it went and left
+  // it at the formatted line's start (the line end of a blank line).
+  const std::size_t first = change.from + (startsEditorLine(source, change.begin) ? 0 : 1);
+  for (std::size_t i = first; i <= change.to; ++i) {
     if (startsEditorLine(formatted, i) && --lines == 0) return i;
   }
   return change.to;
