@@ -113,7 +113,8 @@ DirInfo parseDir(std::string_view dir, std::size_t maxRecords, std::size_t maxMo
     if (module->unicodeName.empty() && !isAscii(module->name)) {
       module->unicodeName = utf8FromCodePage(module->name, info.codePage, failure);
     }
-    if (!failure.empty()) return "module " + module->name + "'s name: " + failure;
+    // The name itself is not shown: its bytes are what could not be read.
+    if (!failure.empty()) return "a module's name: " + failure;
     info.modules.push_back(std::move(*module));
     module.reset();
     return {};
