@@ -2,6 +2,8 @@
 // message.
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace common {
 
 void leftTrim(std::string_view& s) {
@@ -36,6 +38,14 @@ std::string oneLine(std::string_view text) {
     line.push_back(kHex[byte & 0xF]);
   }
   return line;
+}
+
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+std::size_t commonSuffix(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
 }
 
 }  // namespace common

@@ -35,6 +35,11 @@ std::string_view trim(std::string_view s);
 // whatever names it quotes from a document. Other bytes are kept.
 std::string oneLine(std::string_view text);
 
+// How many bytes `a` and `b` start with alike, and how many they end with
+// alike.
+std::size_t commonPrefix(std::string_view a, std::string_view b);
+std::size_t commonSuffix(std::string_view a, std::string_view b);
+
 // ---- Sixteen bytes at a time ------------------------------------------------
 // Scans that look at every byte of a line go through the text sixteen
 // bytes at a time (GCC and Clang vector extensions, no intrinsics).

@@ -16,6 +16,8 @@
 
 namespace vbfmt {
 
+using common::commonPrefix;
+using common::commonSuffix;
 using common::countLeadingBlanks;
 using common::withoutBlanks;
 
@@ -106,12 +108,10 @@ bool startsLfLine(const TextDocument& document, std::size_t line) {
 void reindent(const TextDocument& document, std::size_t start, std::string_view line, std::size_t blanks,
               std::string_view indent, PositionEncoding encoding, Json& edits) {
   const std::string_view old = line.substr(0, blanks);
-  const auto prefix =
-      static_cast<std::size_t>(std::mismatch(old.begin(), old.end(), indent.begin(), indent.end()).first - old.begin());
+  const std::size_t prefix = commonPrefix(old, indent);
   const std::string_view oldRest = old.substr(prefix);
   const std::string_view newRest = indent.substr(prefix);
-  const auto suffix = static_cast<std::size_t>(
-      std::mismatch(oldRest.rbegin(), oldRest.rend(), newRest.rbegin(), newRest.rend()).first - oldRest.rbegin());
+  const std::size_t suffix = commonSuffix(oldRest, newRest);
   if (oldRest.size() == suffix && newRest.size() == suffix) return;
   edits.push_back(textEdit(document, start + prefix, start + blanks - suffix,
                            newRest.substr(0, newRest.size() - suffix), encoding));

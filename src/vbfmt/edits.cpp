@@ -13,6 +13,8 @@
 
 namespace vbfmt {
 
+using common::commonPrefix;
+using common::commonSuffix;
 using common::countLeadingBlanks;
 using common::isBlank;
 
@@ -26,14 +28,6 @@ std::size_t contentSize(std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && isBlankOrLineEnd(text[n - 1])) --n;
   return n;
-}
-
-std::size_t commonPrefix(std::string_view a, std::string_view b) {
-  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
-}
-
-std::size_t commonSuffix(std::string_view a, std::string_view b) {
-  return static_cast<std::size_t>(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
 }
 
 // Past one edit for each kJoinedGap bytes of the source, beyond the first
