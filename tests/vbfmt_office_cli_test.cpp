@@ -319,6 +319,26 @@ TEST_F(OfficeCliTest, ExtractRefusesUnsafeNamesAndWritesNothingOfTheDocument) {
   EXPECT_TRUE(fs::exists(work_ / "out/Tidy.bas")) << "the next document is still extracted";
 }
 
+// Names that would open a Windows device, or hold a character Windows
+// refuses in a file name, are refused on every system, so that a document
+// extracts alike everywhere.
+TEST_F(OfficeCliTest, ExtractRefusesNamesThatAreNoFileOnWindows) {
+  for (const std::string name : {"CON", "nul", "Aux", "prn", "COM1", "lpt9", "a?b", "a*b", "a<b", "a|b", "a\"b"}) {
+    write("Device.xlsm", workbook({module(name, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
+    const Outcome outcome = run({"--extract", "out", "Device.xlsm"});
+    EXPECT_EQ(outcome.status, 2) << name;
+    EXPECT_EQ(outcome.err,
+              "vbfmt: Device.xlsm: module name '" + name + ".bas' is no safe file name; nothing extracted\n");
+    EXPECT_FALSE(fs::exists(work_ / "out")) << name;
+  }
+  for (const std::string name : {"CONSOLE", "COM0", "Com10", "NULL"}) {
+    write("Device.xlsm", workbook({module(name, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
+    const Outcome outcome = run({"--extract", "out", "Device.xlsm"});
+    EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+    EXPECT_TRUE(fs::exists(work_ / "out" / (name + ".bas"))) << name;
+  }
+}
+
 // The refusal names the module as lists do, on one line.
 TEST_F(OfficeCliTest, ExtractRefusesOddNamesOnOneLine) {
   const Outcome outcome = run({"--extract", "out", "Odd.xlsm"});

@@ -5,8 +5,6 @@
 // as Visual Basic source.
 #include "documents.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <set>
 
 #include "common/io.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "files.h"
 
@@ -27,6 +26,7 @@
 
 namespace vbfmt {
 
+using common::equalsIgnoringCase;
 using common::oneLine;
 using common::readAll;
 using common::startsWithIgnoringCase;
@@ -82,21 +82,19 @@ bool readDocumentFile(const std::string& path, DocumentContents& contents) {
 // Writes `bytes` as the new file `path`; never replaces one. Returns "" or
 // why it could not; a file begun and not finished is removed.
 std::string writeNewFile(const std::string& path, std::string_view bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const common::FileDescriptor fd = common::createNewToWrite(path);
   if (fd < 0) return errno == EEXIST ? "exists already; not overwritten" : std::strerror(errno);
   int error = writeAll(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
+  if (const int closing = common::closeFile(fd); error == 0) error = closing;
   if (error == 0) return {};
-  unlink(path.c_str());
+  common::removeEntry(path);
   return std::strerror(error);
 }
 
 // Makes the folder `folder` unless it is one; returns "" or why not.
 std::string makeFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0777) == 0) return {};
-  const int error = errno;
-  struct stat info {};
-  if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  const int error = common::makeSharedFolder(folder);
+  if (error == 0 || (error == EEXIST && common::folderExists(folder))) return {};
   return error == EEXIST ? std::string("not a folder") : std::string(std::strerror(error));
 }
 #endif
@@ -163,9 +161,18 @@ std::string moduleHeader(std::string_view fileName) { return "==> " + std::strin
 
 bool isSafeModuleFileName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
+  // Windows opens a device for these names, whatever follows the dot; they
+  // are refused everywhere, so a document extracts alike on every system.
+  const std::string_view stem = name.substr(0, name.find('.'));
+  static constexpr std::array<std::string_view, 4> kDevices = {"con", "prn", "aux", "nul"};
+  if (std::any_of(kDevices.begin(), kDevices.end(), [stem](auto device) { return equalsIgnoringCase(stem, device); })) {
+    return false;
+  }
+  const bool numbered = stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9';
+  if (numbered && (startsWithIgnoringCase(stem, "com") || startsWithIgnoringCase(stem, "lpt"))) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':';
+    return byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
   });
 }
 

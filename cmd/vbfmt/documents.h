@@ -55,8 +55,9 @@ std::string utf8Lines(std::string_view text, std::uint16_t codePage, std::string
 std::string moduleHeader(std::string_view fileName);
 
 // True if the module file name `name` can be written into a folder as it
-// is: no separator, no "." or ".." or other leading dot, no control
-// character, no colon.
+// is, on every system: no separator, no "." or ".." or other leading dot,
+// no control character, none of : * ? " < > |, and no name of a Windows
+// device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, any extension).
 bool isSafeModuleFileName(std::string_view name);
 
 // vbfmt --textconv DOCUMENT: every module, a header line then its text in

@@ -50,6 +50,15 @@ FileDescriptor openToRead(const std::string& path, bool nonBlocking = false);
 // errno set.
 FileDescriptor createToWrite(const std::string& path);
 
+// Creates the new file `path` to write in binary mode, with the permissions
+// the user's umask leaves; never opens what is there already, a link
+// included. Returns a descriptor, or -1 with errno set (EEXIST when
+// something is there).
+FileDescriptor createNewToWrite(const std::string& path);
+
+// Closes `fd`. Returns 0, or the errno of the failure.
+int closeFile(FileDescriptor fd);
+
 // ---- The process ------------------------------------------------------------------
 
 // Puts standard input, output and error in binary mode, where a system
@@ -118,6 +127,11 @@ std::string makePrivateFolder();
 // Makes the folder `path`, which only this user may use. Returns 0, or the
 // errno of the failure (EEXIST when something is there already).
 int makeFolder(const std::string& path);
+
+// Makes the folder `path` with the permissions the user's umask leaves, as
+// mkdir(1) does. Returns 0, or the errno of the failure (EEXIST when
+// something is there already).
+int makeSharedFolder(const std::string& path);
 
 // Removes the file or the empty folder `path`, if it can.
 void removeEntry(const std::string& path);

@@ -49,6 +49,12 @@ FileDescriptor createToWrite(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+FileDescriptor createNewToWrite(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int closeFile(FileDescriptor fd) { return close(fd) == 0 ? 0 : errno; }
+
 void useBinaryStandardStreams() {}
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
@@ -149,6 +155,8 @@ std::string makePrivateFolder() {
 }
 
 int makeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
+
+int makeSharedFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 void removeEntry(const std::string& path) { std::remove(path.c_str()); }
 

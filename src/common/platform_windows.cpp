@@ -63,6 +63,13 @@ FileDescriptor createToWrite(const std::string& path) {
   return fd;
 }
 
+FileDescriptor createNewToWrite(const std::string& path) {
+  const std::wstring wide = toUtf16(path);
+  return _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int closeFile(FileDescriptor fd) { return _close(fd) == 0 ? 0 : errno; }
+
 void useBinaryStandardStreams() {
   for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
 }
@@ -184,6 +191,10 @@ int makeFolder(const std::string& path) {
   if (CreateDirectoryW(toUtf16(path).c_str(), nullptr)) return 0;
   return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
 }
+
+// A new Windows folder takes the permissions of the folder above it, so
+// the call is the same as for a private one.
+int makeSharedFolder(const std::string& path) { return makeFolder(path); }
 
 void removeEntry(const std::string& path) {
   const std::wstring wide = toUtf16(path);
