@@ -177,20 +177,22 @@ std::string inflateEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& s
   }
   zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
   if (file == nullptr) throw Refused{Refusal::kMalformed, "zip part " + name + " cannot be read"};
-  std::string compressed(static_cast<std::size_t>(stat.comp_size), '\0');
+  // Left uninitialised: every byte is read into it before it is used.
+  const auto compressedBytes = static_cast<std::size_t>(stat.comp_size);
+  const std::unique_ptr<char[]> compressed = std::make_unique_for_overwrite<char[]>(compressedBytes);
   std::size_t got = 0;
   zip_int64_t n = 0;
-  while (got < compressed.size() && (n = zip_fread(file, compressed.data() + got, compressed.size() - got)) > 0) {
+  while (got < compressedBytes && (n = zip_fread(file, compressed.get() + got, compressedBytes - got)) > 0) {
     got += static_cast<std::size_t>(n);
   }
   zip_fclose(file);
-  if (n < 0 || got != compressed.size()) {
+  if (n < 0 || got != compressedBytes) {
     throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its compressed data is cut short"};
   }
   const Decompressor decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) throw std::bad_alloc();
   std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-  switch (libdeflate_deflate_decompress(decompressor.get(), compressed.data(), compressed.size(), bytes.data(),
+  switch (libdeflate_deflate_decompress(decompressor.get(), compressed.get(), compressedBytes, bytes.data(),
                                         bytes.size(), nullptr)) {
     case LIBDEFLATE_SUCCESS:
       break;
