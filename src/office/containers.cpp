@@ -164,10 +164,11 @@ using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFreer>
 // `stat`, inflated in one call into a buffer of exactly the size the
 // directory gives and checked against the directory's CRC-32. The size is
 // known before a byte is read, so one whole-buffer inflate (libdeflate)
-// does the work of libzip's chunked zlib stream at about half the cost,
-// and a project part is most of what reading a workbook costs. Throws
-// Refused for data that does not inflate, inflates to another size or
-// does not match its CRC-32.
+// does the work of libzip's chunked zlib stream, and its CRC-32, in about
+// half the instructions; and inflating a project part of some megabytes
+// was about half of what checking a workbook cost. Throws Refused for
+// compressed data that runs past the package, data that does not inflate,
+// inflates to another size or does not match its CRC-32.
 std::string inflateEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const std::string& name,
                          std::size_t packageBytes) {
   // The compressed bytes lie in the package: a count beyond it is refused
