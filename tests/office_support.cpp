@@ -255,7 +255,7 @@ std::string compoundFile(const std::vector<std::pair<std::string, std::string>>&
 
 std::size_t fatEntryOffset(std::uint32_t sector) { return 512 + std::size_t{4} * sector; }
 
-std::string zipFile(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string zipFile(const std::vector<std::pair<std::string, std::string>>& entries, ZipMethod method) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -265,7 +265,11 @@ std::string zipFile(const std::vector<std::pair<std::string, std::string>>& entr
   if (archive == nullptr) return {};
   for (const auto& [name, data] : entries) {
     zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    EXPECT_GE(index, 0) << name;
+    if (method == ZipMethod::kStore && index >= 0) {
+      EXPECT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0) << name;
+    }
   }
   EXPECT_EQ(zip_close(archive), 0);
   std::string bytes;
@@ -361,22 +365,21 @@ std::vector<std::pair<std::string, std::string>> projectStreams(const std::vecto
   return streams;
 }
 
-std::string workbookPackage(const std::string& project) {
-  return zipFile({
-      {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
-      {"_rels/.rels",
-       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\"><Relationship Id=\"rId1\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-       "Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook/>"},
-      {"xl/_rels/workbook.xml.rels",
-       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-       "relationships\"><Relationship Id=\"rId9\" "
-       "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" Target=\"vbaProject.bin\"/>"
-       "</Relationships>"},
-      {"xl/vbaProject.bin", project},
-  });
+std::string workbookPackage(const std::string& project, ZipMethod method) {
+  return zipFile({{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+                  {"_rels/.rels",
+                   "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" "
+                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                   "Target=\"xl/workbook.xml\"/></Relationships>"},
+                  {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook/>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId9\" "
+                   "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+                   "Target=\"vbaProject.bin\"/></Relationships>"},
+                  {"xl/vbaProject.bin", project}},
+                 method);
 }
 
 // libolecf 20181231 (Debian 12's) leaks some of what it read (a sector

@@ -27,8 +27,12 @@ std::string compoundFile(const std::vector<std::pair<std::string, std::string>>&
 std::size_t fatEntryOffset(std::uint32_t sector);
 constexpr std::uint32_t kFirstDirectorySector = 1;
 
-// A zip file of `entries`, each a name and its bytes, deflated.
-std::string zipFile(const std::vector<std::pair<std::string, std::string>>& entries);
+// How a zip file made here holds its entries' bytes.
+enum class ZipMethod { kDeflate, kStore };
+
+// A zip file of `entries`, each a name and its bytes, deflated or stored.
+std::string zipFile(const std::vector<std::pair<std::string, std::string>>& entries,
+                    ZipMethod method = ZipMethod::kDeflate);
 
 // A module of a synthetic project.
 struct TestModule {
@@ -56,4 +60,4 @@ std::vector<std::pair<std::string, std::string>> projectStreams(const std::vecto
 std::string dirRecords(const std::vector<TestModule>& modules, const TestProjectShape& shape);
 
 // A macro-enabled workbook package around the vbaProject.bin `project`.
-std::string workbookPackage(const std::string& project);
+std::string workbookPackage(const std::string& project, ZipMethod method = ZipMethod::kDeflate);

@@ -2,8 +2,9 @@
 // boundary size, raw and hand-built; the dir stream's records, with the
 // odd ones; whole documents built by the tests (packages, compound files
 // of Excel and Word, encrypted, PowerPoint, plain text, truncated, with
-// looping sector chains, with parts that inflate past the limits); and the
-// real workbooks of the fixtures and of ../shared/office.
+// looping sector chains, with parts that inflate past the limits, with a
+// project part stored or damaged); and the real workbooks of the fixtures
+// and of ../shared/office.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -389,6 +390,80 @@ std::string zipBomb() {
   return workbookPackage(project);
 }
 
+// ---- Damaged zip entries ----
+// A made workbook with one field of its project part's entry changed: the
+// CRC-32 or the size, alike in the entry's local header and its central
+// directory record, so that the two agree and only the bytes tell; or a
+// byte of its compressed data.
+
+constexpr std::string_view kProjectEntry = "xl/vbaProject.bin";
+
+std::uint32_t getLe(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+void setLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// The offset of the header of `signature` whose name, at `nameAt` from its
+// start, is kProjectEntry.
+std::size_t projectHeader(const std::string& zip, std::string_view signature, std::size_t nameAt) {
+  for (std::size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 1)) {
+    if (zip.compare(at + nameAt, kProjectEntry.size(), kProjectEntry) == 0) return at;
+  }
+  ADD_FAILURE() << "no header of " << kProjectEntry;
+  return 0;
+}
+
+// A field of an entry's local header, and where it lies there and in the
+// entry's central directory record.
+struct EntryField {
+  std::size_t local;
+  std::size_t central;
+};
+constexpr EntryField kMethodField{8, 10};
+constexpr EntryField kCrcField{14, 16};
+constexpr EntryField kCompressedSizeField{18, 20};
+constexpr EntryField kSizeField{22, 24};
+
+// A workbook of kTwoModules whose project entry's `field` is `change`d,
+// given the field's value and the package's size.
+std::string projectEntryChanged(EntryField field, std::uint32_t (*change)(std::uint32_t, std::size_t)) {
+  std::string zip = workbookPackage(vbaProjectBin(kTwoModules));
+  const std::size_t local = projectHeader(zip, "PK\x03\x04", 30) + field.local;
+  const std::size_t central = projectHeader(zip, "PK\x01\x02", 46) + field.central;
+  setLe32(zip, local, change(getLe(zip, local, 4), zip.size()));
+  setLe32(zip, central, change(getLe(zip, central, 4), zip.size()));
+  return zip;
+}
+
+// A workbook of kTwoModules with a byte amid its project's compressed data
+// changed, stored as `method` gives.
+std::string projectDataChanged(ZipMethod method) {
+  std::string zip = workbookPackage(vbaProjectBin(kTwoModules), method);
+  const std::size_t local = projectHeader(zip, "PK\x03\x04", 30);
+  const std::size_t data = local + 30 + getLe(zip, local + 26, 2) + getLe(zip, local + 28, 2);
+  zip[data + getLe(zip, local + kCompressedSizeField.local, 4) / 2] ^= 0x20;
+  return zip;
+}
+
+// The made workbooks hold their project as they are asked to, so that the
+// cases above read each way.
+TEST(MadeWorkbook, HoldsItsProjectDeflatedOrStored) {
+  const struct {
+    ZipMethod method;
+    std::uint32_t field;  // the method field's value: 8 deflated, 0 stored
+  } cases[] = {{ZipMethod::kDeflate, 8}, {ZipMethod::kStore, 0}};
+  for (const auto& c : cases) {
+    const std::string zip = workbookPackage(vbaProjectBin(kTwoModules), c.method);
+    EXPECT_EQ(getLe(zip, projectHeader(zip, "PK\x03\x04", 30) + kMethodField.local, 2), c.field);
+    EXPECT_EQ(getLe(zip, projectHeader(zip, "PK\x01\x02", 46) + kMethodField.central, 2), c.field);
+  }
+}
+
 // ---- Relationship parts ----
 
 const std::string kRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -501,6 +576,53 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"LoopingDirectoryChain", loopingDirectoryChain(), {}, Refusal::kMalformed, ""},
         DocumentCase{"SectorCountBeyondTheFile", hugeSectorCount(), {}, Refusal::kMalformed, "more sectors"},
         DocumentCase{"ZipBomb", zipBomb(), {}, Refusal::kTooLarge, "larger than 65536 bytes", smallParts()},
+        DocumentCase{"StoredProject",
+                     workbookPackage(vbaProjectBin(kAllKinds), ZipMethod::kStore),
+                     expectedOf(kAllKinds),
+                     {},
+                     ""},
+        DocumentCase{"DeflatedProjectWithAnotherCrc",
+                     projectEntryChanged(kCrcField, [](std::uint32_t crc, std::size_t) { return crc ^ 1U; }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: its CRC-32 does not match its bytes"},
+        DocumentCase{"DeflatedProjectLongerThanItSays",
+                     projectEntryChanged(kSizeField, [](std::uint32_t size, std::size_t) { return size - 1; }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: it inflates to more bytes than it says"},
+        DocumentCase{"DeflatedProjectShorterThanItSays",
+                     projectEntryChanged(kSizeField, [](std::uint32_t size, std::size_t) { return size + 1; }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: it inflates to fewer bytes than it says"},
+        DocumentCase{"DeflatedProjectPastThePackage",
+                     projectEntryChanged(kCompressedSizeField,
+                                         [](std::uint32_t, std::size_t package) {
+                                           return static_cast<std::uint32_t>(package + 1);
+                                         }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: its compressed size is past the package"},
+        // As large as the package, whose other entries come first: the
+        // data would run past its end.
+        DocumentCase{
+            "DeflatedProjectPastTheEnd",
+            projectEntryChanged(kCompressedSizeField,
+                                [](std::uint32_t, std::size_t package) { return static_cast<std::uint32_t>(package); }),
+            {},
+            Refusal::kMalformed,
+            "zip part xl/vbaProject.bin is damaged: its compressed data is cut short"},
+        DocumentCase{"DeflatedProjectWithAChangedByte",
+                     projectDataChanged(ZipMethod::kDeflate),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: "},
+        DocumentCase{"StoredProjectWithAChangedByte",
+                     projectDataChanged(ZipMethod::kStore),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged"},
         DocumentCase{
             "TooManyModules", vbaProjectBin(kAllKinds), {}, Refusal::kMalformed, "more than 3 modules", fewModules()},
         DocumentCase{

@@ -1,9 +1,11 @@
-// Zip packages through libzip, their relationship parts through expat, and
+// Zip packages through libzip (their deflated entries inflated with
+// libdeflate), their relationship parts through expat, and
 // compound files through libolecf (over a libbfio handle on memory, so that
 // a part read from a zip needs no file).
 #include "office/containers.h"
 
 #include <expat.h>
+#include <libdeflate.h>
 #include <libolecf.h>
 #include <zip.h>
 
@@ -153,9 +155,66 @@ Zip openZip(std::string_view package) {
   return Zip(archive);
 }
 
+struct DecompressorFreer {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFreer>;
+
+// The bytes of the deflated entry at `index`, whose directory record is
+// `stat`, inflated in one call into a buffer of exactly the size the
+// directory gives and checked against the directory's CRC-32. The size is
+// known before a byte is read, so one whole-buffer inflate (libdeflate)
+// does the work of libzip's chunked zlib stream, and its CRC-32, in about
+// half the instructions; and inflating a project part of some megabytes
+// was about half of what checking a workbook cost. Throws Refused for
+// compressed data that runs past the package, data that does not inflate,
+// inflates to another size or does not match its CRC-32.
+std::string inflateEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const std::string& name,
+                         std::size_t packageBytes) {
+  // The compressed bytes lie in the package: a count beyond it is refused
+  // before anything is allocated for it.
+  if (stat.comp_size > packageBytes) {
+    throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its compressed size is past the package"};
+  }
+  zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+  if (file == nullptr) throw Refused{Refusal::kMalformed, "zip part " + name + " cannot be read"};
+  // Left uninitialised: every byte is read into it before it is used.
+  const auto compressedBytes = static_cast<std::size_t>(stat.comp_size);
+  const std::unique_ptr<char[]> compressed = std::make_unique_for_overwrite<char[]>(compressedBytes);
+  std::size_t got = 0;
+  zip_int64_t n = 0;
+  while (got < compressedBytes && (n = zip_fread(file, compressed.get() + got, compressedBytes - got)) > 0) {
+    got += static_cast<std::size_t>(n);
+  }
+  zip_fclose(file);
+  if (n < 0 || got != compressedBytes) {
+    throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its compressed data is cut short"};
+  }
+  const Decompressor decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+  switch (libdeflate_deflate_decompress(decompressor.get(), compressed.get(), compressedBytes, bytes.data(),
+                                        bytes.size(), nullptr)) {
+    case LIBDEFLATE_SUCCESS:
+      break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+      throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: it inflates to fewer bytes than it says"};
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+      throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: it inflates to more bytes than it says"};
+    default:
+      throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its data does not inflate"};
+  }
+  if (libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) {
+    throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its CRC-32 does not match its bytes"};
+  }
+  return bytes;
+}
+
 // The bytes of the entry `name` (found without regard to case, as part
-// names are); nothing if there is none.
-std::optional<std::string> readEntry(zip_t* archive, const std::string& name, std::size_t maxBytes) {
+// names are) of the package of `packageBytes` bytes; nothing if there is
+// none.
+std::optional<std::string> readEntry(zip_t* archive, const std::string& name, std::size_t maxBytes,
+                                     std::size_t packageBytes) {
   const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) return std::nullopt;
   zip_stat_t stat;
@@ -165,6 +224,15 @@ std::optional<std::string> readEntry(zip_t* archive, const std::string& name, st
   }
   if (stat.size > maxBytes) {
     throw Refused{Refusal::kTooLarge, "zip part " + name + " is larger than " + std::to_string(maxBytes) + " bytes"};
+  }
+  // A deflated entry without encryption is inflated here; any other (a
+  // stored one, another method, an encrypted one) is read through libzip,
+  // which checks or refuses it as it does.
+  constexpr zip_uint64_t kDirectoryFields =
+      ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  if ((stat.valid & kDirectoryFields) == kDirectoryFields && stat.comp_method == ZIP_CM_DEFLATE &&
+      stat.encryption_method == ZIP_EM_NONE) {
+    return inflateEntry(archive, static_cast<zip_uint64_t>(index), stat, name, packageBytes);
   }
   zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) throw Refused{Refusal::kMalformed, "zip part " + name + " cannot be read"};
@@ -359,19 +427,19 @@ std::optional<std::string> vbaProjectPart(std::string_view package, const Limits
     throw Refused{Refusal::kTooLarge,
                   "the zip package has more than " + std::to_string(limits.zipEntries) + " entries"};
   }
-  const std::optional<std::string> rootRels = readEntry(archive.get(), "_rels/.rels", limits.partBytes);
+  const std::optional<std::string> rootRels = readEntry(archive.get(), "_rels/.rels", limits.partBytes, package.size());
   if (!rootRels) throw Refused{Refusal::kNotOffice, "a zip file, but no Office package: it has no _rels/.rels"};
   const std::optional<std::string> main = relationshipTarget("_rels/.rels", *rootRels, "/officeDocument");
   if (!main) throw Refused{Refusal::kNotOffice, "a zip file, but no Office package: it names no main part"};
   const std::string mainPart = resolvePartName("", *main);
   const std::string_view folder = folderOf(mainPart);
   const std::string mainRelsName = std::string(folder) + "_rels/" + mainPart.substr(folder.size()) + ".rels";
-  const std::optional<std::string> mainRels = readEntry(archive.get(), mainRelsName, limits.partBytes);
+  const std::optional<std::string> mainRels = readEntry(archive.get(), mainRelsName, limits.partBytes, package.size());
   if (!mainRels) return std::nullopt;
   const std::optional<std::string> project = relationshipTarget(mainRelsName, *mainRels, "/relationships/vbaProject");
   if (!project) return std::nullopt;
   const std::string projectPart = resolvePartName(folder, *project);
-  std::optional<std::string> bytes = readEntry(archive.get(), projectPart, limits.partBytes);
+  std::optional<std::string> bytes = readEntry(archive.get(), projectPart, limits.partBytes, package.size());
   if (!bytes)
     throw Refused{Refusal::kMalformed,
                   "the package names " + projectPart + " as its VBA project, but has no such part"};

@@ -1,8 +1,9 @@
 // The two containers Office documents come in, read with Debian's
-// libraries: zip packages with libzip (and their relationships with
-// expat), compound files with libolecf. The
-// reader sees each as a tree of named streams with bounded sizes; a
-// failure is thrown as a Refused, which readProject turns into its result.
+// libraries: zip packages with libzip (their deflated entries inflated
+// with libdeflate, their relationships read with expat), compound files
+// with libolecf. The reader sees each as a tree of named streams with
+// bounded sizes; a failure is thrown as a Refused, which readProject turns
+// into its result.
 #ifndef VBINDENT_OFFICE_CONTAINERS_H_
 #define VBINDENT_OFFICE_CONTAINERS_H_
 
