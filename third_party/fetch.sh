@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Refreshes the sources in third_party/ from Debian's archive: EditorConfig,
-# PCRE2, libzip, Expat and libolecf have no MinGW build in Debian, so the
-# Windows programs are built with them from Debian's own source tarballs.
-# Run from anywhere, as any user, with network to Debian's archive; it
-# replaces pcre2/, editorconfig/, expat/ and libbfio/ with the files the
+# PCRE2, libzip, libdeflate, Expat and libolecf have no MinGW build in
+# Debian, so the Windows programs are built with them from Debian's own
+# source tarballs. Run from anywhere, as any user, with network to Debian's
+# archive; it replaces pcre2/, editorconfig/, libdeflate/, expat/ and
+# libbfio/ with the files the
 # build needs, keeps the libzip and libolecf tarballs whole (their own
 # builds need all of them) and rewrites SHA256SUMS.
 # The versions and the tarballs' checksums are pinned below (they are
@@ -18,6 +19,8 @@ editorconfig_url=http://deb.debian.org/debian/pool/main/e/editorconfig-core/edit
 editorconfig_sha256=36052a5371731d915b53d9c7a24a11c4032585ccacb392ec9d58656eef4c0edf
 libzip_url=http://deb.debian.org/debian/pool/main/libz/libzip/libzip_1.7.3.orig.tar.xz
 libzip_sha256=a60473ffdb7b4260c08bfa19c2ccea0438edac11193c3afbbb1f17fbcf6c6132
+libdeflate_url=http://deb.debian.org/debian/pool/main/libd/libdeflate/libdeflate_1.14.orig.tar.gz
+libdeflate_sha256=89e7df898c37c3427b0f39aadcf733731321a278771d20fc553f92da8d4808ac
 libolecf_url=http://deb.debian.org/debian/pool/main/libo/libolecf/libolecf_20181231.orig.tar.gz
 libolecf_sha256=c0f2c0d37addeacc47bc2ce09cf6f72d568bf3f62c775590661f2cd2a2b804f1
 libbfio_url=http://deb.debian.org/debian/pool/main/libb/libbfio/libbfio_20170123.orig.tar.gz
@@ -40,6 +43,7 @@ fetch() {  # URL SHA256 FILE: downloads and unpacks
 }
 fetch "$pcre2_url" "$pcre2_sha256" pcre2.tar.gz
 fetch "$editorconfig_url" "$editorconfig_sha256" editorconfig.tar.gz
+fetch "$libdeflate_url" "$libdeflate_sha256" libdeflate.tar.gz
 fetch "$libbfio_url" "$libbfio_sha256" libbfio.tar.gz
 fetch "$expat_url" "$expat_sha256" expat.tar.gz
 download "$expat_debian_url" "$expat_debian_sha256" expat-debian.tar.xz
@@ -63,6 +67,14 @@ cp "$from"/src/lib/*.[ch] editorconfig/src/lib/
 cp "$from/src/config.h.in" editorconfig/src/
 cp "$from"/include/editorconfig/*.h editorconfig/include/editorconfig/
 cp "$from/include/util.h" editorconfig/include/
+
+# libdeflate: the library's sources for x86, its header and its licence.
+# Debian's one patch concerns ARM alone.
+rm -rf libdeflate && mkdir -p libdeflate/lib/x86
+from=$work/libdeflate-1.14
+cp "$from/COPYING" "$from/libdeflate.h" "$from/common_defs.h" libdeflate/
+cp "$from"/lib/*.[ch] libdeflate/lib/
+cp "$from"/lib/x86/*.[ch] libdeflate/lib/x86/
 
 # Expat: the library's sources as Debian builds them, that is with the
 # security fixes of its package applied, and its licence.
@@ -88,7 +100,7 @@ cp "$from"/include/libbfio/{codepage,definitions,error,extern,features,types}.h 
 rm -f libzip_*.orig.tar.* libolecf_*.orig.tar.*
 cp "$work/libzip_1.7.3.orig.tar.xz" "$work/libolecf_20181231.orig.tar.gz" .
 
-find pcre2 editorconfig expat libbfio libzip_*.orig.tar.* libolecf_*.orig.tar.* -type f | LC_ALL=C sort |
+find pcre2 editorconfig libdeflate expat libbfio libzip_*.orig.tar.* libolecf_*.orig.tar.* -type f | LC_ALL=C sort |
   xargs sha256sum >SHA256SUMS
-echo "third_party: $(wc -l <SHA256SUMS) files from Debian's pcre2 10.42, editorconfig-core 0.12.6, expat 2.5.0," \
-  "libbfio 20170123, libzip 1.7.3 and libolecf 20181231"
+echo "third_party: $(wc -l <SHA256SUMS) files from Debian's pcre2 10.42, editorconfig-core 0.12.6," \
+  "libdeflate 1.14, expat 2.5.0, libbfio 20170123, libzip 1.7.3 and libolecf 20181231"

@@ -2,16 +2,20 @@
 # Runs the Windows programs under Wine on every file of a folder of real
 # Visual Basic code and checks that they give byte for byte what the Linux
 # programs give: vbfmt to standard output (with its messages and exit
-# status), vbfmt -i on all the files at once, and vbindent's report.
+# status), vbfmt -i on all the files at once, and vbindent's report. Given
+# a folder of Office documents too, it sets vbfmt's reading of each against
+# the Linux one: --check -v, --diff, standard output, --textconv and the
+# files --extract writes.
 #
-#   tests/wine/compare.sh LINUX_BUILD WINDOWS_BUILD CODE_FOLDER
+#   tests/wine/compare.sh LINUX_BUILD WINDOWS_BUILD CODE_FOLDER [OFFICE_FOLDER]
 #
-# e.g. tests/wine/compare.sh build build-windows ../shared/vbcode
+# e.g. tests/wine/compare.sh build build-windows ../shared/vbcode ../shared/office
 # Prints the time each part took under Wine; exits 1 on any difference.
 set -euo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 code=$(realpath "$3")
+office=${4:+$(realpath "$4")}
 export WINEDEBUG=-all
 wine=$(command -v wine || command -v wine64)
 
@@ -83,8 +87,44 @@ for file in "${files[@]}"; do
 done
 echo "vbindent: $((SECONDS - started)) s"
 
+if [ -n "$office" ]; then
+  started=$SECONDS
+  mkdir "$scratch/office"
+  cd "$scratch/office"
+  mapfile -t documents < <(cd "$office" && find . -maxdepth 1 -type f \( -iname '*.xls*' -o -iname '*.doc*' \
+    -o -iname '*.ppt*' \) | LC_ALL=C sort)
+  cp "${documents[@]/#/$office/}" .
+  for document in "${documents[@]}"; do
+    for action in "--check -v" --diff "" --textconv; do
+      # shellcheck disable=SC2086  # the action's words are meant to split
+      capture "$scratch/stdout/linux" "$linux/vbfmt" $action "$document"
+      # shellcheck disable=SC2086
+      capture "$scratch/stdout/windows" "$wine" "$windows/vbfmt.exe" $action "$document"
+      # shellcheck disable=SC2086
+      sameOutput || capture "$scratch/stdout/windows" "$wine" "$windows/vbfmt.exe" $action "$document"
+      for part in out err status; do
+        cmp -s "$scratch/stdout/linux.$part" "$scratch/stdout/windows.$part" ||
+          differ "vbfmt ${action:-(standard output)} $document: standard $part"
+      done
+    done
+    # Each system extracts to the same name, which its messages show, and
+    # what it wrote is then moved aside.
+    for system in linux windows; do
+      if [ $system = linux ]; then program=("$linux/vbfmt"); else program=("$wine" "$windows/vbfmt.exe"); fi
+      capture "$scratch/stdout/$system" "${program[@]}" --extract "modules" "$document"
+      mkdir -p "$scratch/extract-$system"
+      mv modules "$scratch/extract-$system/$document"
+    done
+    for part in out err status; do
+      cmp -s "$scratch/stdout/linux.$part" "$scratch/stdout/windows.$part" || differ "vbfmt --extract $document: standard $part"
+    done
+  done
+  diff -r "$scratch/extract-linux" "$scratch/extract-windows" >/dev/null || differ "vbfmt --extract: the files it wrote"
+  echo "vbfmt on ${#documents[@]} Office documents: $((SECONDS - started)) s ($(find "$scratch/extract-windows" -type f | wc -l) modules extracted)"
+fi
+
 if ((differences > 0)); then
   echo "== $differences differences between the Linux and the Windows programs"
   exit 1
 fi
-echo "== the Windows programs under Wine give what the Linux programs give on all ${#files[@]} files"
+echo "== the Windows programs under Wine give what the Linux programs give on all ${#files[@]} files${office:+ and ${#documents[@]} Office documents}"
