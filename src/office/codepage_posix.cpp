@@ -1,10 +1,10 @@
 // Text of a VBA project, in its code page, as UTF-8, through iconv.
-#include "office/codepage.h"
-
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
+
+#include "office/codepage.h"
 
 namespace office {
 
