@@ -1,8 +1,6 @@
 // Office documents on vbfmt's command line (see documents.h). The reader
 // itself is the office room's; what is here names its modules as files,
-// converts their text for people and git, and writes them out. Without the
-// room (VBFMT_OFFICE 0) a document is recognised and refused, never read
-// as Visual Basic source.
+// converts their text for people and git, and writes them out.
 #include "documents.h"
 
 #include <unistd.h>
@@ -18,11 +16,8 @@
 #include "common/platform.h"
 #include "common/text.h"
 #include "files.h"
-
-#if VBFMT_OFFICE
 #include "office/codepage.h"
 #include "office/reader.h"
-#endif
 
 namespace vbfmt {
 
@@ -78,7 +73,6 @@ bool readDocumentFile(const std::string& path, DocumentContents& contents) {
   return failure.empty();
 }
 
-#if VBFMT_OFFICE
 // Writes `bytes` as the new file `path`; never replaces one. Returns "" or
 // why it could not; a file begun and not finished is removed.
 std::string writeNewFile(const std::string& path, std::string_view bytes) {
@@ -97,7 +91,6 @@ std::string makeFolder(const std::string& folder) {
   if (error == 0 || (error == EEXIST && common::folderExists(folder))) return {};
   return error == EEXIST ? std::string("not a folder") : std::string(std::strerror(error));
 }
-#endif
 
 }  // namespace
 
@@ -105,9 +98,8 @@ bool isOfficeDocumentStart(std::string_view bytes) {
   return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with("\xD0\xCF\x11\xE0");
 }
 
-DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
+DocumentContents readDocument(std::string_view bytes) {
   DocumentContents contents;
-#if VBFMT_OFFICE
   office::Reading reading = office::readProject(bytes);
   if (reading.error) {
     contents.refusal = reading.error->message;
@@ -122,9 +114,6 @@ DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
     std::string shownName = oneLine(fileName);
     contents.modules.push_back({std::move(fileName), std::move(shownName), std::move(module.source)});
   }
-#else
-  contents.refusal = "Office documents are not supported in this build";
-#endif
   return contents;
 }
 
@@ -139,9 +128,7 @@ std::string editorLineNote(std::string_view source, std::size_t line) {
   return " (line " + std::to_string(line - hidden) + " in the VB editor)";
 }
 
-std::string utf8Lines([[maybe_unused]] std::string_view text, [[maybe_unused]] std::uint16_t codePage,
-                      std::string& failure) {
-#if VBFMT_OFFICE
+std::string utf8Lines(std::string_view text, std::uint16_t codePage, std::string& failure) {
   const std::string converted = office::utf8FromCodePage(text, codePage, failure);
   std::string lines;
   lines.reserve(converted.size() + 1);
@@ -151,10 +138,6 @@ std::string utf8Lines([[maybe_unused]] std::string_view text, [[maybe_unused]] s
     at = span.next;
   }
   return lines;
-#else
-  failure = "Office documents are not supported in this build";
-  return {};
-#endif
 }
 
 std::string moduleHeader(std::string_view fileName) { return "==> " + std::string(fileName) + " <==\n"; }
@@ -196,8 +179,7 @@ int runTextconv(const std::string& document) {
   return 0;
 }
 
-int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std::string>& documents,
-               [[maybe_unused]] bool verbose) {
+int runExtract(const std::string& folder, const std::vector<std::string>& documents, bool verbose) {
   int status = 0;
   for (const std::string& document : documents) {
     DocumentContents contents;
@@ -205,7 +187,6 @@ int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std
       status = kFailure;
       continue;
     }
-#if VBFMT_OFFICE
     if (contents.modules.empty()) {
       if (verbose) say(document, contents.noProject + "; nothing to extract");
       continue;
@@ -240,7 +221,6 @@ int runExtract([[maybe_unused]] const std::string& folder, const std::vector<std
         say(path, "extracted from " + document);
       }
     }
-#endif
   }
   return status;
 }

@@ -2,8 +2,7 @@
 // bytes, the modules of their VBA projects named as files
 // (DOCUMENT/NAME.EXT), the lines the VB editor shows, and the two runs of
 // their own, --textconv (the modules as UTF-8 text, for git) and --extract
-// (the modules as files). Builds without the Office reader (Windows, see
-// VBFMT_OFFICE) recognise documents and refuse them.
+// (the modules as files).
 #ifndef VBINDENT_CMD_VBFMT_DOCUMENTS_H_
 #define VBINDENT_CMD_VBFMT_DOCUMENTS_H_
 
