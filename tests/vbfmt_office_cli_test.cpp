@@ -359,7 +359,7 @@ TEST_F(OfficeCliTest, ExtractRefusesNamesThatAreNoFileOnWindows) {
     write("Device.xlsm", workbook({module(name.stored, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
     const Outcome outcome = run({"--extract", "out", "Device.xlsm"});
     EXPECT_EQ(outcome.status, 0) << name.file << ": " << outcome.err;
-    EXPECT_TRUE(fs::exists(work_ / "out" / (name.file + ".bas"))) << name.file;
+    EXPECT_TRUE(fs::exists(work_ / "out" / utf8Path(name.file + ".bas"))) << name.file;
   }
 }
 
@@ -388,6 +388,24 @@ TEST_F(OfficeCliTest, ExtractRefusesOddNamesOnOneLine) {
   EXPECT_EQ(outcome.err,
             "vbfmt: Odd.xlsm: module name 'Line\\x0ABreak\\x1B.bas' is no safe file name; nothing extracted\n");
   EXPECT_FALSE(fs::exists(work_ / "out"));
+}
+
+// A folder that cannot be made is named with the reason, the same on every
+// system.
+TEST_F(OfficeCliTest, ExtractSaysWhyItsFolderCannotBeMade) {
+  write("file", "text\n");
+  const struct {
+    std::string folder;
+    std::string message;
+  } cases[] = {{"missing/out", "vbfmt: missing/out: No such file or directory\n"},
+               {"missing/deeper/out", "vbfmt: missing/deeper/out: No such file or directory\n"},
+               {"file", "vbfmt: file: not a folder\n"}};
+  for (const auto& c : cases) {
+    const Outcome outcome = run({"--extract", c.folder, "Tidy.xlsm"});
+    EXPECT_EQ(outcome.status, 2) << c.folder;
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_FALSE(fs::exists(work_ / "missing")) << c.folder;
+  }
 }
 
 TEST_F(OfficeCliTest, ExtractRefusesWhatIsNoDocument) {
