@@ -429,10 +429,12 @@ constexpr EntryField kCrcField{14, 16};
 constexpr EntryField kCompressedSizeField{18, 20};
 constexpr EntryField kSizeField{22, 24};
 
-// A workbook of kTwoModules whose project entry's `field` is `change`d,
-// given the field's value and the package's size.
-std::string projectEntryChanged(EntryField field, std::uint32_t (*change)(std::uint32_t, std::size_t)) {
-  std::string zip = workbookPackage(vbaProjectBin(kTwoModules));
+// A workbook of kTwoModules, its project stored as `method` gives, whose
+// project entry's `field` is `change`d, given the field's value and the
+// package's size. A two-byte field takes the two bytes after it along.
+std::string projectEntryChanged(EntryField field, std::uint32_t (*change)(std::uint32_t, std::size_t),
+                                ZipMethod method = ZipMethod::kDeflate) {
+  std::string zip = workbookPackage(vbaProjectBin(kTwoModules), method);
   const std::size_t local = projectHeader(zip, "PK\x03\x04", 30) + field.local;
   const std::size_t central = projectHeader(zip, "PK\x01\x02", 46) + field.central;
   setLe32(zip, local, change(getLe(zip, local, 4), zip.size()));
@@ -581,6 +583,23 @@ INSTANTIATE_TEST_SUITE_P(
                      expectedOf(kAllKinds),
                      {},
                      ""},
+        DocumentCase{"ProjectCompressedWithBzip2",
+                     projectEntryChanged(kMethodField, [](std::uint32_t, std::size_t) { return 12U; }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is compressed with method 12, which no Office package uses"},
+        DocumentCase{"ProjectCompressedWithLzma",
+                     projectEntryChanged(kMethodField, [](std::uint32_t, std::size_t) { return 14U; }),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is compressed with method 14, which no Office package uses"},
+        DocumentCase{"StoredProjectPastThePackage",
+                     projectEntryChanged(
+                         kSizeField, [](std::uint32_t, std::size_t package) { return std::uint32_t(package + 1); },
+                         ZipMethod::kStore),
+                     {},
+                     Refusal::kMalformed,
+                     "zip part xl/vbaProject.bin is damaged: its size is past the package"},
         DocumentCase{"DeflatedProjectWithAnotherCrc",
                      projectEntryChanged(kCrcField, [](std::uint32_t crc, std::size_t) { return crc ^ 1U; }),
                      {},

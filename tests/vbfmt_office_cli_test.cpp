@@ -323,19 +323,61 @@ TEST_F(OfficeCliTest, ExtractRefusesUnsafeNamesAndWritesNothingOfTheDocument) {
 // refuses in a file name, are refused on every system, so that a document
 // extracts alike everywhere.
 TEST_F(OfficeCliTest, ExtractRefusesNamesThatAreNoFileOnWindows) {
-  for (const std::string name : {"CON", "nul", "Aux", "prn", "COM1", "lpt9", "a?b", "a*b", "a<b", "a|b", "a\"b"}) {
-    write("Device.xlsm", workbook({module(name, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
+  // Each name as the project stores it (code page 1252) and as a file name
+  // (UTF-8).
+  const struct {
+    std::string stored;
+    std::string file;
+  } refused[] = {{"CON", "CON"},
+                 {"nul", "nul"},
+                 {"Aux", "Aux"},
+                 {"prn", "prn"},
+                 {"COM1", "COM1"},
+                 {"lpt9", "lpt9"},
+                 {"a?b", "a?b"},
+                 {"a*b", "a*b"},
+                 {"a<b", "a<b"},
+                 {"a|b", "a|b"},
+                 {"a\"b", "a\"b"},
+                 {"NUL ", "NUL "},
+                 {"con  ", "con  "},
+                 {"CONIN$", "CONIN$"},
+                 {"conout$", "conout$"},
+                 {"COM\xB9", "COM\xC2\xB9"},
+                 {"lpt\xB3", "lpt\xC2\xB3"}},
+    written[] = {{"CONSOLE", "CONSOLE"}, {"COM0", "COM0"},   {"Com10", "Com10"},        {"NULL", "NULL"},
+                 {"NUL x", "NUL x"},     {"CONIN", "CONIN"}, {"COM\xB4", "COM\xC2\xB4"}};
+  for (const auto& name : refused) {
+    write("Device.xlsm", workbook({module(name.stored, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
     const Outcome outcome = run({"--extract", "out", "Device.xlsm"});
-    EXPECT_EQ(outcome.status, 2) << name;
+    EXPECT_EQ(outcome.status, 2) << name.file;
     EXPECT_EQ(outcome.err,
-              "vbfmt: Device.xlsm: module name '" + name + ".bas' is no safe file name; nothing extracted\n");
-    EXPECT_FALSE(fs::exists(work_ / "out")) << name;
+              "vbfmt: Device.xlsm: module name '" + name.file + ".bas' is no safe file name; nothing extracted\n");
+    EXPECT_FALSE(fs::exists(work_ / "out")) << name.file;
   }
-  for (const std::string name : {"CONSOLE", "COM0", "Com10", "NULL"}) {
-    write("Device.xlsm", workbook({module(name, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
+  for (const auto& name : written) {
+    write("Device.xlsm", workbook({module(name.stored, "Module=", "Attribute VB_Name = \"x\"\r\n")}));
     const Outcome outcome = run({"--extract", "out", "Device.xlsm"});
-    EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
-    EXPECT_TRUE(fs::exists(work_ / "out" / (name + ".bas"))) << name;
+    EXPECT_EQ(outcome.status, 0) << name.file << ": " << outcome.err;
+    EXPECT_TRUE(fs::exists(work_ / "out" / utf8Path(name.file + ".bas"))) << name.file;
+  }
+}
+
+// Two names that differ only in case are one file on Windows: the document
+// is refused before anything is written, on every system.
+TEST_F(OfficeCliTest, ExtractRefusesNamesThatDifferOnlyInCase) {
+  const struct {
+    std::string first;
+    std::string second;
+    std::string shown;
+  } cases[] = {{"Foo", "foo", "foo.bas"}, {"MODULE1", "Module1", "Module1.bas"}, {"a_B", "A_b", "A_b.bas"}};
+  for (const auto& c : cases) {
+    write("Twice.xlsm", workbook({module(c.first, "Module=", "Attribute VB_Name = \"x\"\r\n"),
+                                  module(c.second, "Module=", "Attribute VB_Name = \"y\"\r\n")}));
+    const Outcome outcome = run({"--extract", "out", "Twice.xlsm"});
+    EXPECT_EQ(outcome.status, 2) << c.first;
+    EXPECT_EQ(outcome.err, "vbfmt: Twice.xlsm: two modules are named '" + c.shown + "'; nothing extracted\n");
+    EXPECT_FALSE(fs::exists(work_ / "out")) << c.first;
   }
 }
 
@@ -346,6 +388,24 @@ TEST_F(OfficeCliTest, ExtractRefusesOddNamesOnOneLine) {
   EXPECT_EQ(outcome.err,
             "vbfmt: Odd.xlsm: module name 'Line\\x0ABreak\\x1B.bas' is no safe file name; nothing extracted\n");
   EXPECT_FALSE(fs::exists(work_ / "out"));
+}
+
+// A folder that cannot be made is named with the reason, the same on every
+// system.
+TEST_F(OfficeCliTest, ExtractSaysWhyItsFolderCannotBeMade) {
+  write("file", "text\n");
+  const struct {
+    std::string folder;
+    std::string message;
+  } cases[] = {{"missing/out", "vbfmt: missing/out: No such file or directory\n"},
+               {"missing/deeper/out", "vbfmt: missing/deeper/out: No such file or directory\n"},
+               {"file", "vbfmt: file: not a folder\n"}};
+  for (const auto& c : cases) {
+    const Outcome outcome = run({"--extract", c.folder, "Tidy.xlsm"});
+    EXPECT_EQ(outcome.status, 2) << c.folder;
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_FALSE(fs::exists(work_ / "missing")) << c.folder;
+  }
 }
 
 TEST_F(OfficeCliTest, ExtractRefusesWhatIsNoDocument) {

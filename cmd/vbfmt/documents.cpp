@@ -73,6 +73,13 @@ bool readDocumentFile(const std::string& path, DocumentContents& contents) {
   return failure.empty();
 }
 
+// `name` with its ASCII letters in lower case.
+std::string foldedAscii(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = common::toLower(c);
+  return folded;
+}
+
 // Writes `bytes` as the new file `path`; never replaces one. Returns "" or
 // why it could not; a file begun and not finished is removed.
 std::string writeNewFile(const std::string& path, std::string_view bytes) {
@@ -144,14 +151,21 @@ std::string moduleHeader(std::string_view fileName) { return "==> " + std::strin
 
 bool isSafeModuleFileName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
-  // Windows opens a device for these names, whatever follows the dot; they
-  // are refused everywhere, so a document extracts alike on every system.
-  const std::string_view stem = name.substr(0, name.find('.'));
-  static constexpr std::array<std::string_view, 4> kDevices = {"con", "prn", "aux", "nul"};
+  // Windows opens a device for these names, whatever follows the dot and
+  // with any spaces before it ("NUL .bas" is the null device: what is
+  // written there is lost without an error); they are refused everywhere,
+  // so a document extracts alike on every system.
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kDevices = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   if (std::any_of(kDevices.begin(), kDevices.end(), [stem](auto device) { return equalsIgnoringCase(stem, device); })) {
     return false;
   }
-  const bool numbered = stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9';
+  // COM and LPT with a digit 1 to 9, or with a superscript one, two or three
+  // (U+00B9, U+00B2, U+00B3 in UTF-8), which Windows takes as digits too.
+  const std::string_view number = stem.size() > 3 ? stem.substr(3) : std::string_view();
+  const bool numbered = (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+                        number == "\xC2\xB2" || number == "\xC2\xB3";
   if (numbered && (startsWithIgnoringCase(stem, "com") || startsWithIgnoringCase(stem, "lpt"))) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -193,12 +207,15 @@ int runExtract(const std::string& folder, const std::vector<std::string>& docume
     }
     // Every name is checked before any file is written, so a refused
     // document leaves nothing behind.
+    // Names are told apart without regard to case, as Windows does: there
+    // "Foo.bas" and "foo.bas" are one file, and the second would be refused
+    // after the first was written.
     std::set<std::string, std::less<>> names;
     std::string refusal;
     for (const DocumentModule& module : contents.modules) {
       if (!isSafeModuleFileName(module.fileName)) {
         refusal = "module name '" + module.shownName + "' is no safe file name; nothing extracted";
-      } else if (!names.insert(module.fileName).second) {
+      } else if (!names.insert(foldedAscii(module.fileName)).second) {
         refusal = "two modules are named '" + module.shownName + "'; nothing extracted";
       }
       if (!refusal.empty()) break;

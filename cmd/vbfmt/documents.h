@@ -56,7 +56,9 @@ std::string moduleHeader(std::string_view fileName);
 // True if the module file name `name` can be written into a folder as it
 // is, on every system: no separator, no "." or ".." or other leading dot,
 // no control character, none of : * ? " < > |, and no name of a Windows
-// device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, any extension).
+// device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9, LPT1 to LPT9,
+// COM and LPT with a superscript 1, 2 or 3; any extension, with or without
+// spaces before it).
 bool isSafeModuleFileName(std::string_view name);
 
 // vbfmt --textconv DOCUMENT: every module, a header line then its text in
@@ -65,8 +67,9 @@ int runTextconv(const std::string& document);
 
 // vbfmt --extract DIR DOCUMENT...: writes each module to DIR/NAME.EXT with
 // its stored bytes, making DIR if need be. A file that exists is never
-// overwritten, and a document with a module name that is no safe file name
-// has none of its modules written. Returns the exit status.
+// overwritten, and a document with a module name that is no safe file name,
+// or two names that differ only in the case of ASCII letters, has none of
+// its modules written. Returns the exit status.
 int runExtract(const std::string& folder, const std::vector<std::string>& documents, bool verbose);
 
 }  // namespace vbfmt

@@ -187,9 +187,24 @@ std::string makePrivateFolder() {
   return {};
 }
 
+// The errno for Windows' reason a folder could not be made, so that a
+// message gives the reason the same program gives on a POSIX system (a
+// missing parent folder is no lack of permission).
 int makeFolder(const std::string& path) {
   if (CreateDirectoryW(toUtf16(path).c_str(), nullptr)) return 0;
-  return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+      return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EACCES;
+  }
 }
 
 // A new Windows folder takes the permissions of the folder above it, so
