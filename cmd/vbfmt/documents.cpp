@@ -20,7 +20,7 @@
 #include "files.h"
 
 #if VBFMT_OFFICE
-#include "office/codepage.h"
+#include "office/lines.h"
 #include "office/reader.h"
 #endif
 
@@ -35,20 +35,6 @@ using common::writeAll;
 namespace {
 
 constexpr int kFailure = 2;
-
-// The line ending at or after `at` in `text`: where its line end starts,
-// and where the next line starts. A line ends at CR LF, LF or a lone CR.
-struct LineSpan {
-  std::size_t end;
-  std::size_t next;
-};
-
-LineSpan lineAt(std::string_view text, std::size_t at) {
-  const std::size_t end = text.find_first_of("\r\n", at);
-  if (end == std::string_view::npos) return {text.size(), text.size()};
-  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return {end, end + 2};
-  return {end, end + 1};
-}
 
 // Says on standard error what became of `name`.
 void say(std::string_view name, std::string_view message) {
@@ -128,29 +114,20 @@ DocumentContents readDocument([[maybe_unused]] std::string_view bytes) {
   return contents;
 }
 
-std::string editorLineNote(std::string_view source, std::size_t line) {
-  std::size_t hidden = 0;
-  std::size_t at = 0;
-  for (std::size_t number = 1; number < line && at < source.size(); ++number) {
-    const LineSpan span = lineAt(source, at);
-    if (startsWithIgnoringCase(source.substr(at, span.end - at), "attribute ")) ++hidden;
-    at = span.next;
-  }
-  return " (line " + std::to_string(line - hidden) + " in the VB editor)";
+// Modules come only from documents, which only the office room reads: without
+// it there are no lines of a module to count or convert.
+std::string editorLineNote([[maybe_unused]] std::string_view source, [[maybe_unused]] std::size_t line) {
+#if VBFMT_OFFICE
+  return office::editorLineNote(source, line);
+#else
+  return {};
+#endif
 }
 
 std::string utf8Lines([[maybe_unused]] std::string_view text, [[maybe_unused]] std::uint16_t codePage,
                       std::string& failure) {
 #if VBFMT_OFFICE
-  const std::string converted = office::utf8FromCodePage(text, codePage, failure);
-  std::string lines;
-  lines.reserve(converted.size() + 1);
-  for (std::size_t at = 0; at < converted.size();) {
-    const LineSpan span = lineAt(converted, at);
-    lines.append(converted, at, span.end - at).append("\n");
-    at = span.next;
-  }
-  return lines;
+  return office::utf8Lines(text, codePage, failure);
 #else
   failure = "Office documents are not supported in this build";
   return {};
