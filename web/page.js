@@ -713,6 +713,7 @@
 
   function listen() {
     sourceArea.addEventListener('input', () => {
+      $('document-refusal').hidden = true;  // it told of a file, not of this text
       clearTimeout(state.editPending);
       state.editPending = setTimeout(formatNow, DEBOUNCE_MS);
     });

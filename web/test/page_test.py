@@ -635,6 +635,9 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(self.browser.find_element(By.ID, 'document-refusal').is_displayed())
                 self.assertFalse(self.browser.find_element(By.ID, 'document').is_displayed())
                 self.assertIsNone(self.browser.find_element(By.ID, 'source').get_attribute('readonly'))
+                # The line goes once the page's own text is edited.
+                self.after_format(lambda: self.browser.find_element(By.ID, 'source').send_keys('x'))
+                self.assertFalse(self.browser.find_element(By.ID, 'document-refusal').is_displayed())
 
     def test_a_file_of_over_a_megabyte_is_checked_without_threads(self):
         module = (Path(ARGS.golden) / 'module' / 'in.bas').read_bytes()
