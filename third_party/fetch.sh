@@ -2,10 +2,11 @@
 # Refreshes the sources in third_party/ from Debian's archive: EditorConfig,
 # PCRE2, libzip, libdeflate, Expat and libolecf have no MinGW build in
 # Debian, so the Windows programs are built with them from Debian's own
-# source tarballs. Run from anywhere, as any user, with network to Debian's
-# archive; it replaces pcre2/, editorconfig/, libdeflate/, expat/ and
-# libbfio/ with the files the
-# build needs, keeps the libzip and libolecf tarballs whole (their own
+# source tarballs; the playground page builds the Office reader's libraries
+# and zlib, which has no WebAssembly build in Debian, from them too. Run from
+# anywhere, as any user, with network to Debian's archive; it replaces
+# pcre2/, editorconfig/, libdeflate/, expat/, libbfio/ and zlib/ with the
+# files the build needs, keeps the libzip and libolecf tarballs whole (their own
 # builds need all of them) and rewrites SHA256SUMS.
 # The versions and the tarballs' checksums are pinned below (they are
 # those of Debian 12's source packages); a tarball that does not match is
@@ -25,6 +26,8 @@ libolecf_url=http://deb.debian.org/debian/pool/main/libo/libolecf/libolecf_20181
 libolecf_sha256=c0f2c0d37addeacc47bc2ce09cf6f72d568bf3f62c775590661f2cd2a2b804f1
 libbfio_url=http://deb.debian.org/debian/pool/main/libb/libbfio/libbfio_20170123.orig.tar.gz
 libbfio_sha256=d45eaa2c7bc5d75905bbd1d04f9730e17bb4b638417343db1af410f3b17a15dd
+zlib_url=http://deb.debian.org/debian/pool/main/z/zlib/zlib_1.2.13.dfsg.orig.tar.bz2
+zlib_sha256=71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1
 expat_url=http://deb.debian.org/debian/pool/main/e/expat/expat_2.5.0.orig.tar.gz
 expat_sha256=ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757
 expat_debian_url=http://deb.debian.org/debian-security/pool/updates/main/e/expat/expat_2.5.0-1%2Bdeb12u3.debian.tar.xz
@@ -46,6 +49,7 @@ fetch "$editorconfig_url" "$editorconfig_sha256" editorconfig.tar.gz
 fetch "$libdeflate_url" "$libdeflate_sha256" libdeflate.tar.gz
 fetch "$libbfio_url" "$libbfio_sha256" libbfio.tar.gz
 fetch "$expat_url" "$expat_sha256" expat.tar.gz
+fetch "$zlib_url" "$zlib_sha256" zlib.tar.bz2
 download "$expat_debian_url" "$expat_debian_sha256" expat-debian.tar.xz
 download "$libzip_url" "$libzip_sha256" libzip_1.7.3.orig.tar.xz
 download "$libolecf_url" "$libolecf_sha256" libolecf_20181231.orig.tar.gz
@@ -96,11 +100,17 @@ cp "$from/COPYING" libbfio/
 cp "$from/include/libbfio.h" libbfio/include/
 cp "$from"/include/libbfio/{codepage,definitions,error,extern,features,types}.h libbfio/include/libbfio/
 
+# zlib: the library's sources and its licence, for the page's build (the
+# Windows build links Debian's MinGW zlib).
+rm -rf zlib && mkdir zlib
+from=$work/zlib-1.2.13.dfsg
+cp "$from/LICENSE" "$from"/*.[ch] zlib/
+
 # libzip and libolecf: the tarballs themselves, built by their own builds.
 rm -f libzip_*.orig.tar.* libolecf_*.orig.tar.*
 cp "$work/libzip_1.7.3.orig.tar.xz" "$work/libolecf_20181231.orig.tar.gz" .
 
-find pcre2 editorconfig libdeflate expat libbfio libzip_*.orig.tar.* libolecf_*.orig.tar.* -type f | LC_ALL=C sort |
+find pcre2 editorconfig libdeflate expat libbfio zlib libzip_*.orig.tar.* libolecf_*.orig.tar.* -type f | LC_ALL=C sort |
   xargs sha256sum >SHA256SUMS
 echo "third_party: $(wc -l <SHA256SUMS) files from Debian's pcre2 10.42, editorconfig-core 0.12.6," \
-  "libdeflate 1.14, expat 2.5.0, libbfio 20170123, libzip 1.7.3 and libolecf 20181231"
+  "libdeflate 1.14, expat 2.5.0, libbfio 20170123, zlib 1.2.13, libzip 1.7.3 and libolecf 20181231"

@@ -1,7 +1,8 @@
 // The playground page's bindings: Playground as the page's JavaScript sees
 // it. Bytes cross as Uint8Array, copied out of the module's memory, so that
 // no byte of a file is read as text on the way; the document's bytes are
-// written straight into the room Playground gives them.
+// written straight into the room Playground gives them; an Office
+// document's, copied once into a string for the reader.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -62,22 +63,51 @@ std::string kindName(DiagnosticKind kind) {
   return "internal";
 }
 
-// {text, formatted, diagnostics: [{kind, line, message}]}, the message as
-// bytes and the line 0 for the whole text.
-val format(Playground& playground, bool force) {
-  const Outcome& outcome = playground.format(force);
-  val diagnostics = val::array();
-  for (const Diagnostic& diagnostic : outcome.diagnostics) {
+// [{kind, line, message}], the message as bytes and the line 0 for the
+// whole text.
+val diagnosticsOf(const std::vector<Diagnostic>& diagnostics) {
+  val list = val::array();
+  for (const Diagnostic& diagnostic : diagnostics) {
     val item = val::object();
     item.set("kind", kindName(diagnostic.kind));
     item.set("line", static_cast<double>(diagnostic.line));
     item.set("message", bytesOf(diagnostic.message));
-    diagnostics.call<void>("push", item);
+    list.call<void>("push", item);
   }
+  return list;
+}
+
+// {text, formatted, diagnostics}
+val format(Playground& playground, bool force) {
+  const Outcome& outcome = playground.format(force);
   val out = val::object();
   out.set("text", bytesOf(outcome.text));
   out.set("formatted", outcome.formatted);
-  out.set("diagnostics", diagnostics);
+  out.set("diagnostics", diagnosticsOf(outcome.diagnostics));
+  return out;
+}
+
+// {refusal, noProject, modules: [{name, kind, text, formatted,
+// diagnostics, diff}]} for the Office document `name` whose bytes are
+// `bytes` (a Uint8Array, which embind copies into the string byte for
+// byte); the texts as UTF-8 bytes.
+val readDocument(const Playground& playground, const std::string& name, const std::string& bytes, bool force) {
+  const ShownDocument document = playground.readDocument(name, bytes, force);
+  val modules = val::array();
+  for (const ShownModule& module : document.modules) {
+    val item = val::object();
+    item.set("name", module.name);
+    item.set("kind", module.kind);
+    item.set("text", bytesOf(module.text));
+    item.set("formatted", bytesOf(module.formatted));
+    item.set("diagnostics", diagnosticsOf(module.diagnostics));
+    item.set("diff", bytesOf(module.diff));
+    modules.call<void>("push", item);
+  }
+  val out = val::object();
+  out.set("refusal", document.refusal);
+  out.set("noProject", document.noProject);
+  out.set("modules", modules);
   return out;
 }
 
@@ -134,6 +164,7 @@ EMSCRIPTEN_BINDINGS(vbfmt) {
       .function("clear", &Playground::clear)
       .function("sourceRoom", &sourceRoom)
       .function("format", &format)
+      .function("readDocument", &readDocument)
       .function("infer", &infer)
       .function("diff", &diff)
       .function("editorConfigSection", &editorConfigSection);

@@ -2,7 +2,10 @@
 // formats them with vbfmt's library (vbfmt.js, a Playground of it) under the
 // options chosen, and shows the result beside the source, the faults, the
 // unified diff and the .editorconfig section. Share links carry the bytes
-// and options in the URL fragment; nothing is sent anywhere.
+// and options in the URL fragment; nothing is sent anywhere. An Office
+// document opened or dropped is read by the same library: its modules are
+// listed and each is shown formatted, read only, until the way back to the
+// editable text is taken.
 'use strict';
 
 (() => {
@@ -213,6 +216,24 @@
     return bytes;
   }
 
+  // ---- Office documents -------------------------------------------------------
+  // Told as vbfmt's command line tells them: by their first bytes (a zip
+  // package or a compound file) or by the name of an Office document, which
+  // a file of other bytes is then refused under.
+
+  const DOCUMENT_EXTENSIONS = ['.xlsm', '.xlam', '.xlsb', '.xltm', '.xlsx', '.xltx', '.xls', '.xla', '.xlt', '.docm',
+    '.dotm', '.docx', '.dotx', '.doc', '.dot', '.pptm', '.potm', '.ppsm', '.ppam', '.pptx', '.ppt', '.pot', '.pps'];
+
+  function startsWith(bytes, start) {
+    return bytes.length >= start.length && start.every((byte, i) => bytes[i] === byte);
+  }
+
+  function isDocument(bytes, name) {
+    const lower = name.toLowerCase();
+    return startsWith(bytes, [0x50, 0x4b, 0x03, 0x04]) || startsWith(bytes, [0xd0, 0xcf, 0x11, 0xe0]) ||
+      DOCUMENT_EXTENSIONS.some((extension) => lower.endsWith(extension));
+  }
+
   // ---- The page ---------------------------------------------------------------
 
   const $ = (id) => document.getElementById(id);
@@ -236,6 +257,10 @@
     took: undefined,  // how long it took, in milliseconds
     notice: '',  // what went wrong with the last file or link
     editPending: null,  // the timer of an edit not yet taken
+    // The Office document shown, if one is: {name, bytes, modules, selected},
+    // modules as the library's readDocument gives them; null while the
+    // page's own text is shown.
+    document: null,
   };
 
   let playground = null;  // the library's Playground, once the module is ready
@@ -310,6 +335,8 @@
   }
 
   function loadBytes(bytes, name) {
+    closeDocument();
+    $('document-refusal').hidden = true;
     clearTimeout(state.editPending);
     state.editPending = null;
     state.bytes = bytes;
@@ -327,15 +354,95 @@
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       state.notice = '';
-      loadBytes(bytes, file.name);
+      if (isDocument(bytes, file.name)) {
+        openDocument(bytes, file.name);
+      } else {
+        loadBytes(bytes, file.name);
+      }
     } catch (error) {
       state.notice = `${file.name}: cannot be read (${error.message})`;
     }
     showStatus();
   }
 
+  // The module of the document shown.
+  function shownModule() {
+    return state.document.modules[state.document.selected];
+  }
+
+  // Reads the document `bytes` named `name` and shows its first module;
+  // a document refused, or with no project, is told in one line, as the
+  // command line tells it, and the page's own text stays.
+  function openDocument(bytes, name) {
+    if (playground === null) return;
+    flushEdit();
+    applyOptions();
+    let read;
+    try {
+      read = playground.readDocument(name, bytes, force.checked);
+    } catch (error) {
+      read = {refusal: `cannot be read in this page (${error})`, modules: []};
+    }
+    const refusal = read.refusal || (read.modules.length === 0 ? read.noProject : '');
+    const line = $('document-refusal');
+    line.hidden = !refusal;
+    line.textContent = refusal ? `${name}: ${refusal}` : '';
+    if (refusal) {
+      closeDocument();
+      formatNow();
+      return;
+    }
+    state.document = {name, bytes, modules: read.modules, selected: 0};
+    $('document-name').textContent = name;
+    $('modules').replaceChildren(...read.modules.map((module, index) => {
+      const item = document.createElement('li');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.index = String(index);
+      button.title = `${module.kind} module`;
+      button.textContent = module.name;
+      item.append(button);
+      return item;
+    }));
+    $('document').hidden = false;
+    for (const id of ['name', 'download', 'share', 'infer']) $(id).disabled = true;
+    sourceArea.readOnly = true;
+    showModule(0);
+  }
+
+  // Shows module `index` of the document: its text in the read-only source
+  // pane, formatted beside it.
+  function showModule(index) {
+    state.document.selected = index;
+    for (const button of $('modules').querySelectorAll('button')) {
+      button.setAttribute('aria-pressed', String(Number(button.dataset.index) === index));
+    }
+    sourceArea.value = utf8.decode(shownModule().text);
+    sourceArea.scrollTop = 0;
+    state.result = null;
+    render(undefined);
+    document.body.dataset.formats = String(Number(document.body.dataset.formats) + 1);
+  }
+
+  // Goes back to the page's own text, editable again.
+  function closeDocument() {
+    if (state.document === null) return;
+    state.document = null;
+    $('document').hidden = true;
+    for (const id of ['name', 'download', 'share', 'infer']) $(id).disabled = false;
+    sourceArea.readOnly = false;
+    sourceArea.value = state.shown.lines.join('\n');
+  }
+
   function formatNow() {
     if (playground === null) return;
+    if (state.document !== null) {
+      // The document again, under the style as it now is.
+      const {name, bytes, selected} = state.document;
+      openDocument(bytes, name);
+      if (state.document !== null && selected < state.document.modules.length) showModule(selected);
+      return;
+    }
     flushEdit();
     applyOptions();
     const started = performance.now();
@@ -374,20 +481,33 @@
   // The diagnostics of the last result as the list shows them, in vbfmt's
   // words without its name, in the library's order: those of a line with
   // its number, those of the whole text without.
-  function faultItems() {
-    return state.result.diagnostics.map(({line, message}) => {
+  function faultItems(name, diagnostics) {
+    return diagnostics.map(({line, message}) => {
       const text = decode(message, 'UTF-8');
-      return line === 0 ? {text: `${state.name}: ${text}`} : {line, text: `${state.name}:${line}: ${text}`};
+      return line === 0 ? {text: `${name}: ${text}`} : {line, text: `${name}:${line}: ${text}`};
     });
   }
 
+  // What the panes show: the page's text and its last result, or the
+  // module of the document shown (UTF-8 both), named as vbfmt names it.
+  function shownTexts() {
+    if (state.document !== null) {
+      const module = shownModule();
+      return {name: `${state.document.name}/${module.name}`, before: utf8.decode(module.text),
+        after: utf8.decode(module.formatted), diagnostics: module.diagnostics};
+    }
+    return {name: state.name, before: decode(state.bytes, state.encoding),
+      after: decode(state.result.text, state.encoding), diagnostics: state.result.diagnostics};
+  }
+
   function render(took) {
-    const {text, diagnostics} = state.result;
+    const shown = shownTexts();
+    const diagnostics = shown.diagnostics;
     // What vbfmt leaves as it is whatever --force says: text that is not
     // 8-bit, a CR that would join a line end, a broken promise.
     const refused = diagnostics.find((diagnostic) => diagnostic.kind !== 'block');
-    const before = linesOf(decode(state.bytes, state.encoding));
-    const after = linesOf(decode(text, state.encoding));
+    const before = linesOf(shown.before);
+    const after = linesOf(shown.after);
     const faultLines = new Set(diagnostics.filter((fault) => fault.line > 0).map((fault) => fault.line));
     const count = Math.max(before.length, after.length);
     const kinds = [];
@@ -405,7 +525,7 @@
     fillPane(resultPane, after, kinds);
     $('changes').textContent = `${changed} of ${before.length} lines change`;
 
-    const items = faultItems();
+    const items = faultItems(shown.name, diagnostics);
     faultList.replaceChildren(...items.map((fault) => {
       const item = document.createElement('li');
       if (fault.line !== undefined) {
@@ -432,7 +552,7 @@
     // write 8-bit characters into wide text, and the command line would
     // not write the text either.
     const download = $('download');
-    download.disabled = Boolean(refused);
+    download.disabled = Boolean(refused) || state.document !== null;
     download.title = refused ? items[diagnostics.indexOf(refused)].text : '';
     if (!diffPane.hidden) renderDiff();
     state.took = took;
@@ -440,13 +560,26 @@
   }
 
   function renderDiff() {
-    const lines = linesOf(decode(playground.diff(state.name), state.encoding));
+    const lines = state.document !== null ? linesOf(moduleDiff())
+      : linesOf(decode(playground.diff(state.name), state.encoding));
     fillPane(diffPane, lines, lines.map((line, i) => {
       return ' ' + (i < 2 ? 'head' : {'+': 'added', '-': 'removed', '@': 'hunk'}[line[0]] || 'same');
     }));
   }
 
+  // The unified diff of the module shown, as the library made it.
+  function moduleDiff() {
+    return utf8.decode(shownModule().diff);
+  }
+
   function showStatus() {
+    if (state.document !== null) {
+      const module = shownModule();
+      status.textContent = [`${state.document.name}/${module.name}`, `${module.kind} module`,
+        `${state.document.selected + 1} of ${state.document.modules.length} modules`,
+        'read only, shown as UTF-8 with LF line ends'].join(' · ');
+      return;
+    }
     const parts = [state.name, `${state.bytes.length.toLocaleString('en')} bytes`,
       state.encoding + (hasByteOrderMark(state.bytes) ? ' with byte order mark' : ''), describeEnds(state.shown.ends)];
     if (state.result !== null && state.took !== undefined) parts.push(`formatted in ${state.took.toFixed(1)} ms`);
@@ -575,11 +708,12 @@
     const unified = $('view-unified').checked;
     sides.hidden = unified;
     diffPane.hidden = !unified;
-    if (unified && state.result !== null) renderDiff();
+    if (unified && (state.result !== null || state.document !== null)) renderDiff();
   }
 
   function listen() {
     sourceArea.addEventListener('input', () => {
+      $('document-refusal').hidden = true;  // it told of a file, not of this text
       clearTimeout(state.editPending);
       state.editPending = setTimeout(formatNow, DEBOUNCE_MS);
     });
@@ -611,6 +745,14 @@
     });
     for (const radio of document.querySelectorAll('input[name=view]')) radio.addEventListener('change', showView);
     $('format').addEventListener('click', formatNow);
+    $('modules').addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-index]');
+      if (button) showModule(Number(button.dataset.index));
+    });
+    $('leave-document').addEventListener('click', () => {
+      closeDocument();
+      formatNow();
+    });
     $('download').addEventListener('click', download);
     $('share').addEventListener('click', share);
     $('infer').addEventListener('click', inferStyle);

@@ -1,8 +1,8 @@
 // The playground page's glue over vbfmt's library: one document and the
 // settings it is formatted under, read by their .editorconfig key names,
 // and what the page shows of it (the outcome of vbfmt::formatFile, the
-// inferred style, the unified diff, the .editorconfig section), each made
-// as the command line makes it. Kept apart from the JavaScript bindings so
+// inferred style, the unified diff, the .editorconfig section, the modules
+// of an Office document), each made as the command line makes it. Kept apart from the JavaScript bindings so
 // that it builds and is checked natively too.
 #ifndef VBINDENT_WEB_PLAYGROUND_H_
 #define VBINDENT_WEB_PLAYGROUND_H_
@@ -26,6 +26,25 @@ struct Inference {
   std::size_t lines = 0;      // the lines counted
   std::size_t kept = 0;       // of them, those already in the style
   std::string settings;       // the style, as .editorconfig lines
+};
+
+// One module of an Office document, as the page shows it: named and in
+// the --textconv layout, as `vbfmt DOCUMENT` prints it.
+struct ShownModule {
+  std::string name;                     // NAME.EXT, control characters as \xNN
+  std::string kind;                     // "standard", "class", "document" or "form"
+  std::string text;                     // the stored text as UTF-8 with LF line ends
+  std::string formatted;                // the formatted text, likewise; the text itself where vbfmt refuses it
+  std::vector<Diagnostic> diagnostics;  // as vbfmt words them, with the line the VB editor shows
+  std::string diff;                     // the unified diff of text and formatted, under DOCUMENT/NAME.EXT
+};
+
+// What the page shows of an Office document: its modules in the project's
+// order, or the one line that refuses it.
+struct ShownDocument {
+  std::string refusal;    // why the document cannot be read, as vbfmt says it (without the name)
+  std::string noProject;  // why there are no modules, when there are none
+  std::vector<ShownModule> modules;
 };
 
 class Playground {
@@ -53,6 +72,11 @@ class Playground {
   // The unified diff that `vbfmt --diff` prints for the document named
   // `name` and the last result of format.
   std::string diff(std::string_view name) const;
+
+  // The modules of the Office document named `name` whose bytes are
+  // `bytes`, each formatted as `vbfmt DOCUMENT` formats it under the
+  // settings (with `force`, as `vbfmt --force DOCUMENT`).
+  ShownDocument readDocument(std::string_view name, std::string_view bytes, bool force) const;
 
   // The .editorconfig section that gives the settings: the header naming
   // vbfmt's source files and the style's lines, with

@@ -40,16 +40,6 @@ struct DocumentContents {
 // Reads the VBA project of the document whose bytes are `bytes`.
 DocumentContents readDocument(std::string_view bytes);
 
-// For line `line` (from 1) of the module text `source`: " (line N in the
-// VB editor)", N leaving out the Attribute lines before it, which the
-// editor does not show.
-std::string editorLineNote(std::string_view source, std::size_t line);
-
-// `text` in the code page `codePage` as UTF-8 with LF line ends, ending
-// in a line end unless empty. A byte the code page does not map becomes
-// U+FFFD. Sets `failure` if the code page cannot be converted at all.
-std::string utf8Lines(std::string_view text, std::uint16_t codePage, std::string& failure);
-
 // The line --textconv and standard output put above each module.
 std::string moduleHeader(std::string_view fileName);
 

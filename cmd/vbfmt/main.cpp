@@ -26,6 +26,7 @@
 #include "files.h"
 #include "jobs.h"
 #include "lsp/stdio.h"
+#include "office/lines.h"
 #include "options.h"
 #include "vbfmt/diff.h"
 #include "vbfmt/document.h"
@@ -39,6 +40,8 @@ using common::ignoreFileSizeSignal;
 using common::readAll;
 using common::useBinaryStandardStreams;
 using common::writeAll;
+using office::editorLineNote;
+using office::utf8Lines;
 
 namespace {
 

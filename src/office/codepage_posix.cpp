@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 
 #include "office/codepage.h"
 
@@ -37,10 +38,32 @@ std::string iconvName(std::uint16_t codePage) {
   }
 }
 
+// Another name for the code pages that some iconv knows only by one:
+// musl's (emscripten's, which the playground page converts with) lacks
+// CP932, CP936 and CP874, and has Shift_JIS, GBK and TIS-620, the nearest
+// it holds. Empty for the others.
+std::string_view otherIconvName(std::uint16_t codePage) {
+  switch (codePage) {
+    case 932:
+      return "SHIFT_JIS";
+    case 936:
+      return "GBK";
+    case 874:
+      return "TIS-620";
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 std::string utf8FromCodePage(std::string_view text, std::uint16_t codePage, std::string& failure) {
   iconv_t converter = iconv_open("UTF-8", iconvName(codePage).c_str());
+  // iconv_open says it failed with (iconv_t)-1.
+  if (const std::string_view other = otherIconvName(codePage);
+      converter == reinterpret_cast<iconv_t>(-1) && !other.empty()) {  // NOLINT(performance-no-int-to-ptr)
+    converter = iconv_open("UTF-8", std::string(other).c_str());
+  }
   // iconv_open says it failed with (iconv_t)-1.
   if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";

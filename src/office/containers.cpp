@@ -179,8 +179,10 @@ std::string inflateEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& s
   zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
   if (file == nullptr) throw Refused{Refusal::kMalformed, "zip part " + name + " cannot be read"};
   // Left uninitialised: every byte is read into it before it is used.
+  // (new char[] rather than make_unique_for_overwrite, which the libc++ of
+  // the page's emscripten lacks.)
   const auto compressedBytes = static_cast<std::size_t>(stat.comp_size);
-  const std::unique_ptr<char[]> compressed = std::make_unique_for_overwrite<char[]>(compressedBytes);
+  const std::unique_ptr<char[]> compressed(new char[compressedBytes]);  // NOLINT(modernize-make-unique)
   std::size_t got = 0;
   zip_int64_t n = 0;
   while (got < compressedBytes && (n = zip_fread(file, compressed.get() + got, compressedBytes - got)) > 0) {

@@ -5,8 +5,9 @@ Opens the built page (from disk, and once from a web server on the loopback
 address) and checks that it gives vbfmt's bytes: the golden cases, faults,
 --force, every option, --infer, --diff, share links, edits (the page's mark
 for a lone CR never taking the text's own U+240D), text in UTF-16 and UTF-32
-and a CR that a line end would join refused as vbfmt refuses them, dropped files and a file large enough to be
-checked without a second thread. It also saves a
+and a CR that a line end would join refused as vbfmt refuses them, dropped files, a file large enough to be
+checked without a second thread, and Office documents: their modules listed and shown formatted, read only, as
+`vbfmt DOCUMENT` prints them, and files that are none refused in vbfmt's words. It also saves a
 screenshot of the page with a real module and prints how long the page takes
 to format the largest file of a collection of real code against the native
 formatter.
@@ -104,6 +105,15 @@ def vbfmt(args, cwd=None, stdin=None):
 def source_files(folder):
     # Chromium takes only canonical paths for a file to pick.
     return sorted(p for p in Path(folder).resolve().rglob('*') if p.is_file() and p.suffix.lower() in SOURCE_SUFFIXES)
+
+
+def modules_of(printed):
+    """The modules of `vbfmt DOCUMENT` or `vbfmt --textconv DOCUMENT` output, {NAME.EXT: text}, in order."""
+    parts = re.split(r'^==> (.*) <==\n', printed, flags=re.MULTILINE)
+    self_check = parts.pop(0)
+    if self_check:
+        raise ValueError(f'text before the first module: {self_check[:40]!r}')
+    return dict(zip(parts[0::2], parts[1::2]))
 
 
 def start_browser(downloads, profile):
@@ -531,6 +541,104 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.browser.find_element(By.ID, 'name').get_attribute('value'), 'Dropped.bas')
         self.assertEqual(self.download(), ('Dropped.bas', (Path(ARGS.golden) / 'bom' / 'out.bas').read_bytes()))
 
+    def module_names(self):
+        return self.js('return [...document.querySelectorAll("#modules button")].map((b) => b.textContent)')
+
+    def test_office_document_shows_its_modules_formatted_and_read_only(self):
+        document = Path(ARGS.office).resolve()
+        status, textconv, _ = vbfmt(['--textconv', str(document)])
+        self.assertEqual(status, 0)
+        texts = modules_of(textconv.decode())
+        status, printed, err = vbfmt(['--no-editorconfig', str(document)])
+        formatted = modules_of(printed.decode())
+        names = list(texts)
+        self.assertEqual(list(formatted), names)
+        self.assertIn('Module1.bas', names)
+        self.assertGreaterEqual(len(names), 5)
+        expected_faults = [line.removeprefix('vbfmt: ') for line in err.splitlines()]
+
+        self.open()
+        own = self.scratch_file('Own.bas', b'Sub Own()\r\nx = 1\r\nEnd Sub\r\n')
+        self.pick(own)
+        own_result = self.text_of('result')
+        requested = self.js('return performance.getEntriesByType("resource").length')
+        self.pick(document)
+        self.assertEqual(self.module_names(), names)
+        self.assertEqual(self.text_of('document-name'), document.name)
+        self.assertTrue(self.browser.find_element(By.ID, 'document').is_displayed())
+        self.assertFalse(self.browser.find_element(By.ID, 'document-refusal').is_displayed())
+        faults = []
+        for index, name in enumerate(names):
+            with self.subTest(module=name):
+                button = self.browser.find_elements(By.CSS_SELECTOR, '#modules button')[index]
+                self.after_format(button.click)
+                self.assertEqual(button.get_attribute('aria-pressed'), 'true')
+                self.assertEqual(self.js('return document.getElementById("source").value'), texts[name])
+                self.assertEqual(self.text_of('result'), formatted[name])
+                self.assertIn(f'{document.name}/{name}', self.text_of('status'))
+                faults += [fault for fault in self.faults() if fault not in faults]
+        self.assertEqual(faults, expected_faults)
+
+        # The module shown follows the style chosen, as the command line does.
+        self.choose('indent_size', '2')
+        last = names[-1]
+        self.assertEqual(self.module_names(), names)
+        self.assertEqual(self.text_of('result'),
+                         modules_of(vbfmt(['--no-editorconfig', '--indent-width', '2', str(document)])[1].decode())[last])
+        self.choose('indent_size', '4')
+
+        # Read only: typing changes nothing, and nothing is downloaded or shared.
+        area = self.browser.find_element(By.ID, 'source')
+        self.assertEqual(area.get_attribute('readonly'), 'true')
+        area.send_keys('typed')
+        self.assertEqual(self.js('return document.getElementById("source").value'), texts[last])
+        for control in ('download', 'share', 'infer', 'name'):
+            self.assertFalse(self.browser.find_element(By.ID, control).is_enabled(), control)
+
+        # The way back gives the page's own text, editable, as it was.
+        self.after_format(lambda: self.browser.find_element(By.ID, 'leave-document').click())
+        self.assertFalse(self.browser.find_element(By.ID, 'document').is_displayed())
+        self.assertIsNone(area.get_attribute('readonly'))
+        self.assertEqual(self.page_bytes('sourceBytes'), own.read_bytes())
+        self.assertEqual(self.text_of('result'), own_result)
+        self.assertTrue(self.browser.find_element(By.ID, 'download').is_enabled())
+
+        # Dropped, the document is read alike.
+        self.after_format(lambda: self.js('''
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const data = new DataTransfer();
+            data.items.add(new File([bytes], arguments[1]));
+            document.getElementById('source').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));''',
+                                          base64.b64encode(document.read_bytes()).decode(), document.name))
+        self.assertEqual(self.module_names(), names)
+        self.assertEqual(self.text_of('result'), formatted[names[0]])
+        # Reading documents asked the network for nothing.
+        self.assertEqual(self.js('return performance.getEntriesByType("resource").length'), requested)
+
+    def test_files_that_are_no_office_documents_are_refused_in_one_line(self):
+        fixture = Path(ARGS.office).read_bytes()
+        cases = [('Fake.xlsm', b'Sub A()\r\nEnd Sub\r\n'),  # an Office name, other bytes
+                 ('Cut.xlsm', fixture[:len(fixture) // 2]),  # a zip package cut short
+                 ('Empty.xls', b'\xd0\xcf\x11\xe0' + bytes(60))]  # a compound file with nothing in it
+        for name, data in cases:
+            with self.subTest(name=name):
+                path = self.scratch_file(name, data)
+                status, out, err = vbfmt(['--no-editorconfig', path.name], cwd=path.parent)
+                self.assertEqual((status, out), (2, b''))
+                expected = err.removeprefix('vbfmt: ').rstrip('\n')
+                self.assertNotIn('\n', expected)
+                self.assertTrue(expected.startswith(name + ': '), expected)
+                self.open()
+                self.pick(path)
+                self.assertEqual(self.text_of('document-refusal'), expected)
+                self.assertTrue(self.browser.find_element(By.ID, 'document-refusal').is_displayed())
+                self.assertFalse(self.browser.find_element(By.ID, 'document').is_displayed())
+                self.assertIsNone(self.browser.find_element(By.ID, 'source').get_attribute('readonly'))
+                # The line goes once the page's own text is edited.
+                self.after_format(lambda: self.browser.find_element(By.ID, 'source').send_keys('x'))
+                self.assertFalse(self.browser.find_element(By.ID, 'document-refusal').is_displayed())
+
     def test_a_file_of_over_a_megabyte_is_checked_without_threads(self):
         module = (Path(ARGS.golden) / 'module' / 'in.bas').read_bytes()
         source = module * ((1 << 20) // len(module) + 1)
@@ -644,6 +752,7 @@ def main():
     parser.add_argument('--vbfmt', required=True, help='a native vbfmt')
     parser.add_argument('--golden', required=True, help='tests/golden-vbfmt')
     parser.add_argument('--vbcode', help='a collection of real code (../shared/vbcode)')
+    parser.add_argument('--office', required=True, help='an Office workbook with a VBA project')
     parser.add_argument('--screenshot', required=True, help='where to save the screenshot')
     ARGS, rest = parser.parse_known_args()
     if not os.access(ARGS.vbfmt, os.X_OK):
