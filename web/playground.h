@@ -2,8 +2,9 @@
 // settings it is formatted under, read by their .editorconfig key names,
 // and what the page shows of it (the outcome of vbfmt::formatFile, the
 // inferred style, the unified diff, the .editorconfig section, the modules
-// of an Office document), each made as the command line makes it. Kept apart from the JavaScript bindings so
-// that it builds and is checked natively too.
+// of an Office document), each made as the command line makes it. Kept
+// apart from the JavaScript bindings so that it builds and is checked
+// natively too.
 #ifndef VBINDENT_WEB_PLAYGROUND_H_
 #define VBINDENT_WEB_PLAYGROUND_H_
 

@@ -59,12 +59,11 @@ std::string_view otherIconvName(std::uint16_t codePage) {
 
 std::string utf8FromCodePage(std::string_view text, std::uint16_t codePage, std::string& failure) {
   iconv_t converter = iconv_open("UTF-8", iconvName(codePage).c_str());
-  // iconv_open says it failed with (iconv_t)-1.
+  // iconv_open says it failed with (iconv_t)-1; then the other name, if any.
   if (const std::string_view other = otherIconvName(codePage);
       converter == reinterpret_cast<iconv_t>(-1) && !other.empty()) {  // NOLINT(performance-no-int-to-ptr)
     converter = iconv_open("UTF-8", std::string(other).c_str());
   }
-  // iconv_open says it failed with (iconv_t)-1.
   if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
     return {};
