@@ -22,6 +22,7 @@
 namespace vbfmt {
 
 using common::equalsIgnoringCase;
+using common::lowered;
 using common::oneLine;
 using common::readAll;
 using common::startsWithIgnoringCase;
@@ -58,13 +59,6 @@ bool readDocumentFile(const std::string& path, DocumentContents& contents) {
   }
   if (!failure.empty()) say(path == "-" ? "<stdin>" : path, failure);
   return failure.empty();
-}
-
-// `name` with its ASCII letters in lower case.
-std::string foldedAscii(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = common::toLower(c);
-  return folded;
 }
 
 // Writes `bytes` as the new file `path`; never replaces one. Returns "" or
@@ -170,16 +164,14 @@ int runExtract(const std::string& folder, const std::vector<std::string>& docume
       continue;
     }
     // Every name is checked before any file is written, so a refused
-    // document leaves nothing behind.
-    // Names are told apart without regard to case, as Windows does: there
-    // "Foo.bas" and "foo.bas" are one file, and the second would be refused
-    // after the first was written.
+    // document leaves nothing behind. Names are told apart without regard
+    // to case, as Windows does: there "Foo.bas" and "foo.bas" are one file.
     std::set<std::string, std::less<>> names;
     std::string refusal;
     for (const DocumentModule& module : contents.modules) {
       if (!isSafeModuleFileName(module.fileName)) {
         refusal = "module name '" + module.shownName + "' is no safe file name; nothing extracted";
-      } else if (!names.insert(foldedAscii(module.fileName)).second) {
+      } else if (!names.insert(lowered(module.fileName)).second) {
         refusal = "two modules are named '" + module.shownName + "'; nothing extracted";
       }
       if (!refusal.empty()) break;

@@ -40,6 +40,12 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = toLower(c);
+  return lower;
+}
+
 std::size_t commonPrefix(std::string_view a, std::string_view b) {
   return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
 }

@@ -127,6 +127,9 @@ std::size_t findFirstOf(std::string_view text, std::size_t from) {
 // locale.
 constexpr char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// `text` with A-Z turned into a-z, as toLower does.
+std::string lowered(std::string_view text);
+
 // True if `text` is `lowerWord` but for the case of A-Z.
 // Precondition: `lowerWord` holds no A-Z.
 inline bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {

@@ -8,11 +8,18 @@
 #include "office/codepage.h"
 
 namespace office {
+namespace {
+
+std::string unconvertible(std::uint16_t codePage) {
+  return "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
+}
+
+}  // namespace
 
 std::string utf8FromCodePage(std::string_view text, std::uint16_t codePage, std::string& failure) {
   const UINT page = codePage == 0 ? 1252 : codePage;  // none given: what Office writes in the West
   if (IsValidCodePage(page) == 0) {
-    failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
+    failure = unconvertible(codePage);
     return {};
   }
   if (text.empty()) return {};
@@ -26,7 +33,7 @@ std::string utf8FromCodePage(std::string_view text, std::uint16_t codePage, std:
   const int length = static_cast<int>(text.size());
   const int wide = MultiByteToWideChar(page, 0, text.data(), length, nullptr, 0);
   if (wide <= 0) {
-    failure = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8";
+    failure = unconvertible(codePage);
     return {};
   }
   std::wstring utf16(static_cast<std::size_t>(wide), L'\0');

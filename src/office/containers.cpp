@@ -231,14 +231,14 @@ std::optional<std::string> readEntry(zip_t* archive, const std::string& name, st
   // here, as what libzip can inflate depends on how it was built (Debian's
   // reads bzip2, the Windows build's does not), and a document must read
   // alike on every system.
-  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method != ZIP_CM_STORE &&
-      stat.comp_method != ZIP_CM_DEFLATE) {
+  const bool methodKnown = (stat.valid & ZIP_STAT_COMP_METHOD) != 0;
+  if (methodKnown && stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
     throw Refused{Refusal::kMalformed, "zip part " + name + " is compressed with method " +
                                            std::to_string(stat.comp_method) + ", which no Office package uses"};
   }
   // A stored part's bytes lie in the package: a size beyond it is refused
   // before anything is allocated for it.
-  if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_STORE && stat.size > packageBytes) {
+  if (methodKnown && stat.comp_method == ZIP_CM_STORE && stat.size > packageBytes) {
     throw Refused{Refusal::kMalformed, "zip part " + name + " is damaged: its size is past the package"};
   }
   // A deflated entry without encryption is inflated here; any other (a

@@ -11,7 +11,7 @@
 namespace vbfmt {
 
 using common::equalsIgnoringCase;
-using common::toLower;
+using common::lowered;
 
 namespace {
 
@@ -274,12 +274,6 @@ constexpr SettingInfo kSettings[] = {
      "a git revision"},
 };
 
-std::string lowered(std::string_view value) {
-  std::string lower(value);
-  for (char& c : lower) c = toLower(c);
-  return lower;
-}
-
 // The column at which help text starts, after the flags.
 constexpr std::size_t kHelpColumn = 31;
 
@@ -385,7 +379,7 @@ bool readSetting(std::string_view key, std::string_view value, Settings& setting
     return true;
   }
   Settings read = settings;
-  if (!setting->read(setting->anyValue.empty() ? vbfmt::lowered(value) : std::string(value), false, read)) return false;
+  if (!setting->read(setting->anyValue.empty() ? lowered(value) : std::string(value), false, read)) return false;
   settings = read;
   return true;
 }
