@@ -105,8 +105,6 @@ cp "$from"/include/libbfio/{codepage,definitions,error,extern,features,types}.h 
 rm -rf zlib && mkdir zlib
 from=$work/zlib-1.2.13.dfsg
 cp "$from/LICENSE" "$from"/*.[ch] zlib/
-# Without its gz* file calls, which the build leaves out.
-rm zlib/gz*.[ch]
 
 # libzip and libolecf: the tarballs themselves, built by their own builds.
 rm -f libzip_*.orig.tar.* libolecf_*.orig.tar.*
